@@ -1,0 +1,33 @@
+#include "save_workflow.h"
+
+#include "atomic_save.h"
+
+#include "core/dead_time_rewrite.h"
+#include "core/messages.h"
+
+namespace binx::app {
+
+SaveProposal ProposeOutputPath(std::string_view openedPath) {
+  const std::size_t lastSeparator = openedPath.find_last_of('/');
+  const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
+  const std::size_t dot = openedPath.find_last_of('.');
+  const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
+  SaveProposal proposal;
+  proposal.InitialDirectory = std::string(openedPath.substr(0, nameStart));
+  proposal.FileName = std::string(openedPath.substr(0, hasExtension ? dot : openedPath.size())) + "_DTmod.binx";
+  return proposal;
+}
+
+void RewriteAndSave(FileImage& image, std::int32_t binVersion, bool applyCorrection,
+                    Extended requestedDeadTimeNs, const std::filesystem::path& outputPath) {
+  RewriteDeadTime(image, binVersion, applyCorrection, requestedDeadTimeNs);
+  image.Seek(0);
+  SaveAtomically(outputPath, image.Bytes());
+  image.Seek(image.Size());
+}
+
+std::string SavedMessage(std::string_view outputPath) {
+  return std::string(outputPath) + messages::SavedSuffix;
+}
+
+}  // namespace binx::app

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/extended_float.h"
+#include "core/file_image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace binx::app {
+
+// Where the save dialog starts for an opened file: the directory part of its path (up to and
+// including the last separator) and the path without its extension plus "_DTmod.binx".
+struct SaveProposal {
+  std::string InitialDirectory;
+  std::string FileName;
+};
+[[nodiscard]] SaveProposal ProposeOutputPath(std::string_view openedPath);
+
+// Rewrites image in place with the requested dead time (or none), then stores it whole at
+// outputPath atomically. The image stays rewritten up to a failing record (BinxError from the
+// rewrite), and fully rewritten when the save itself fails; the file at outputPath is only
+// replaced by a complete copy.
+void RewriteAndSave(FileImage& image, std::int32_t binVersion, bool applyCorrection,
+                    Extended requestedDeadTimeNs, const std::filesystem::path& outputPath);
+
+// "PATH with modified dead time correction successfully stored".
+[[nodiscard]] std::string SavedMessage(std::string_view outputPath);
+
+}  // namespace binx::app

@@ -1,0 +1,58 @@
+#include "file_image.h"
+
+#include "binx_error.h"
+#include "messages.h"
+
+#include <cstring>
+
+namespace binx {
+
+FileImage::FileImage(std::int64_t size)
+    : bytes_(size > 0 ? std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(size))
+                      : nullptr),
+      size_(size > 0 ? size : 0) {}
+
+FileImage FileImage::FromBytes(std::span<const std::uint8_t> bytes) {
+  FileImage image(static_cast<std::int64_t>(bytes.size()));
+  if (!bytes.empty()) std::memcpy(image.bytes_.get(), bytes.data(), bytes.size());
+  return image;
+}
+
+void FileImage::MoveBy(std::int64_t offset) {
+  position_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(position_) +
+                                        static_cast<std::uint64_t>(offset));
+}
+
+bool FileImage::CanRead(std::int64_t n) const {
+  if (n == 0) return true;
+  // Compare n with what remains, never position + n, which could overflow.
+  return n > 0 && position_ >= 0 && position_ <= size_ && n <= size_ - position_;
+}
+
+void FileImage::ReadExact(void* destination, std::int64_t n) {
+  if (!CanRead(n)) throw BinxError(messages::StreamRead);
+  if (n == 0) return;
+  std::memcpy(destination, bytes_.get() + position_, static_cast<std::size_t>(n));
+  position_ += n;
+}
+
+void FileImage::WriteInPlace(const void* source, std::int64_t n) {
+  if (!CanRead(n)) throw BinxError(messages::StreamWrite);
+  if (n == 0) return;
+  std::memcpy(bytes_.get() + position_, source, static_cast<std::size_t>(n));
+  position_ += n;
+}
+
+std::span<const std::uint8_t> FileImage::Bytes() const {
+  return {bytes_.get(), static_cast<std::size_t>(size_)};
+}
+
+std::span<std::uint8_t> FileImage::MutableBytes() {
+  return {bytes_.get(), static_cast<std::size_t>(size_)};
+}
+
+void FileImage::Shrink(std::int64_t size) {
+  if (size >= 0 && size < size_) size_ = size;
+}
+
+}  // namespace binx

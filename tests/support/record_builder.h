@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Builds BINX records in code for tests, seed corpora, benchmarks and example files.
+namespace binx::testing {
+
+struct RecordSpec {
+  std::uint8_t MeasType = 1;
+  float RangeStart = 0.0F;
+  float RangeEnd = 1.0F;
+  float RampRate = 1.0F;
+  std::uint8_t DTenabled = 0;
+  float DeadTime = 0.0F;
+  std::vector<std::int32_t> Counts;
+  // Stored instead of Counts.size() to make a malformed record.
+  std::optional<std::int32_t> PointCount;
+  // The record's own version word; the file's version when unset.
+  std::optional<std::uint16_t> Version;
+};
+
+// Every header byte the program does not interpret is filled with a pattern, so that a test
+// can see that opaque bytes are carried unchanged.
+[[nodiscard]] std::vector<std::uint8_t> BuildRecord(int version, const RecordSpec& spec);
+[[nodiscard]] std::vector<std::uint8_t> BuildFile(int version, const std::vector<RecordSpec>& records);
+
+[[nodiscard]] int HeaderSizeOf(int version);
+[[nodiscard]] float FloatFromBits(std::uint32_t bits);
+[[nodiscard]] std::uint32_t BitsOf(float value);
+
+}  // namespace binx::testing
