@@ -1,0 +1,240 @@
+#include "fuzz_checks.h"
+#include "rewrite_request.h"
+
+#include "core/binx_error.h"
+#include "core/binx_layout.h"
+#include "core/dead_time_rewrite.h"
+#include "core/extended_float.h"
+#include "core/file_image.h"
+#include "core/messages.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfenv>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// A save of the bytes of a BINX file with a chosen dead time, checked against a plain model
+// of the rewrite that tests the floating-point flags after every operation. The model shares
+// no arithmetic with the core, so a fault of the core's one-test-per-record fast path, of
+// its fall-back to the exact path or of its flag handling shows as a difference.
+namespace binx::fuzz {
+namespace {
+
+[[noreturn]] void Fail(const char* message) { throw BinxError(message); }
+
+void FailOnFlags() {
+  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  if (raised & FE_INVALID) Fail(messages::InvalidOperation);
+  if (raised & FE_DIVBYZERO) Fail(messages::DivisionByZero);
+  if (raised & FE_OVERFLOW) Fail(messages::Overflow);
+}
+
+// Operands are read from volatile memory after the flags are cleared, and the result is
+// stored to volatile memory before they are tested, so the operation stays between the two.
+Extended Mul(Extended a, Extended b) {
+  volatile Extended x = a, y = b;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile Extended r = x * y;
+  FailOnFlags();
+  return r;
+}
+
+Extended Add(Extended a, Extended b) {
+  volatile Extended x = a, y = b;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile Extended r = x + y;
+  FailOnFlags();
+  return r;
+}
+
+Extended Sub(Extended a, Extended b) {
+  volatile Extended x = a, y = b;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile Extended r = x - y;
+  FailOnFlags();
+  return r;
+}
+
+Extended Div(Extended a, Extended b) {
+  volatile Extended x = a, y = b;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile Extended r = x / y;
+  FailOnFlags();
+  return r;
+}
+
+double ToDouble(Extended a) {
+  volatile Extended x = a;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile double r = static_cast<double>(x);
+  FailOnFlags();
+  return r;
+}
+
+float ToFloat(Extended a) {
+  volatile Extended x = a;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile float r = static_cast<float>(x);
+  FailOnFlags();
+  return r;
+}
+
+std::int64_t ToCount(Extended a) {
+  volatile Extended x = a;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile long long r = std::llrint(x);
+  FailOnFlags();
+  return r;
+}
+
+Extended FromField(float value) {
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
+  const bool signalling = (bits & 0x7FC00000U) == 0x7F800000U && (bits & 0x003FFFFFU) != 0;
+  if (signalling) Fail(messages::InvalidOperation);
+  return value;
+}
+
+std::int32_t Checked(std::int32_t entering, std::int64_t result, std::int64_t recordNumber) {
+  const bool fits = result >= INT32_MIN && result <= INT32_MAX;
+  if (!fits || (entering > 0 && result <= 0)) {
+    throw BinxError(FormatMessage(messages::CorrectedCountOutOfRange, {std::to_string(recordNumber)}));
+  }
+  return static_cast<std::int32_t>(result);
+}
+
+float ModelNewDeadTime(Extended requestedNs) { return ToFloat(Mul(requestedNs, 1e-9L)); }
+
+// Rewrites bytes as the core must, record by record, each written only once it is done.
+void ModelRewrite(std::vector<std::uint8_t>& bytes, const HeaderLayout& layout, bool apply, Extended requestedNs) {
+  const float newDeadTime = ModelNewDeadTime(requestedNs);
+  FileImage image = FileImage::FromBytes(bytes);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  std::int64_t position = 0;
+  std::int64_t recordNumber = 0;
+  std::vector<std::int32_t> counts;
+  while (position < size) {
+    ++recordNumber;
+    if (size - position < layout.HeaderSize) Fail(messages::StreamRead);
+    image.Seek(position);
+    const RecordHeader header = ReadRecordHeader(image, layout);
+    if (header.PointCount < 0 || header.PointCount >= PointCountLimit) Fail(messages::RangeCheck);
+    const std::int64_t countsAt = position + layout.HeaderSize;
+    const std::int64_t blockSize = std::int64_t{4} * header.PointCount;
+    if (size - countsAt < blockSize) Fail(messages::StreamRead);
+    const std::int64_t next = countsAt + blockSize;
+    if (!IsCorrectableType(header.MeasType)) {
+      position = next;
+      continue;
+    }
+
+    counts.resize(static_cast<std::size_t>(header.PointCount));
+    if (blockSize > 0) std::memcpy(counts.data(), bytes.data() + countsAt, static_cast<std::size_t>(blockSize));
+
+    Extended duration = Sub(FromField(header.RangeEnd), FromField(header.RangeStart));
+    if (IsRampType(header.MeasType)) duration = Div(duration, FromField(header.RampRate));
+    const Extended t = ToDouble(Div(duration, static_cast<Extended>(header.PointCount)));
+
+    if (header.DTenabled == 1) {
+      for (std::int32_t& count : counts) {
+        const Extended c = count;
+        const Extended numerator = Mul(c, t);
+        const Extended denominator = Add(Mul(c, FromField(header.DeadTime)), t);
+        count = Checked(count, ToCount(Div(numerator, denominator)), recordNumber);
+      }
+    }
+    if (apply) {
+      for (std::int32_t& count : counts) {
+        const Extended c = count;
+        const Extended numerator = Mul(c, t);
+        const Extended denominator = Sub(t, Mul(c, newDeadTime));
+        count = Checked(count, ToCount(Div(numerator, denominator)), recordNumber);
+      }
+    }
+
+    bytes[static_cast<std::size_t>(position + layout.DTenabled)] = apply ? 1 : 0;
+    const float deadTime = apply ? newDeadTime : 0.0F;
+    std::memcpy(bytes.data() + position + layout.DeadTime, &deadTime, sizeof deadTime);
+    if (blockSize > 0) std::memcpy(bytes.data() + countsAt, counts.data(), static_cast<std::size_t>(blockSize));
+    position = next;
+  }
+}
+
+// After a successful rewrite, read back through the core's own walk: every correctable record
+// carries the new state and otherwise its own header bytes, every other record all its bytes.
+void CheckRewrittenRecords(FileImage& image, std::span<const std::uint8_t> input, const HeaderLayout& layout,
+                           bool apply, float newDeadTime) {
+  const std::uint32_t wantedDeadTime = apply ? std::bit_cast<std::uint32_t>(newDeadTime) : 0U;
+  WalkRecordHeaders(image, layout, [&](const RecordHeader& header, std::int64_t offset) {
+    const auto at = static_cast<std::size_t>(offset);
+    const auto headerSize = static_cast<std::size_t>(layout.HeaderSize);
+    const auto blockSize = static_cast<std::size_t>(4 * header.PointCount);
+    BINX_FUZZ_REQUIRE(at + headerSize + blockSize <= input.size());
+    const std::span<const std::uint8_t> before = input.subspan(at, headerSize);
+    const std::span<const std::uint8_t> after(header.Bytes.data(), headerSize);
+    if (!IsCorrectableType(header.MeasType)) {
+      BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes().subspan(at, headerSize + blockSize),
+                                           input.subspan(at, headerSize + blockSize)));
+      return;
+    }
+    BINX_FUZZ_REQUIRE(header.DTenabled == (apply ? 1 : 0));
+    BINX_FUZZ_REQUIRE(std::bit_cast<std::uint32_t>(header.DeadTime) == wantedDeadTime);
+    for (std::size_t i = 0; i < headerSize; ++i) {
+      const auto field = static_cast<std::ptrdiff_t>(i);
+      const bool written = field == layout.DTenabled || (field >= layout.DeadTime && field < layout.DeadTime + 4);
+      BINX_FUZZ_REQUIRE(written || before[i] == after[i]);
+    }
+    // Counts taken as uncorrected and not corrected again stay as they were.
+    if (!apply && before[static_cast<std::size_t>(layout.DTenabled)] != 1) {
+      BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes().subspan(at + headerSize, blockSize),
+                                           input.subspan(at + headerSize, blockSize)));
+    }
+  });
+}
+
+}  // namespace
+}  // namespace binx::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace binx;
+  const std::span<const std::uint8_t> whole(data, size);
+  const std::optional<fuzz::RewriteRequest> request = fuzz::DecodeRewriteRequest(whole);
+  if (!request) return 0;
+  const std::span<const std::uint8_t> input = whole.subspan(request->ControlSize);
+  if (input.size() < 2) return 0;
+  const std::int32_t version = ReadVersionWord(input.first<2>());
+  const HeaderLayout* layout = LayoutFor(version);
+  if (layout == nullptr) return 0;
+
+  std::vector<std::uint8_t> expected(input.begin(), input.end());
+  std::optional<std::string> expectedError;
+  try {
+    fuzz::ModelRewrite(expected, *layout, request->Apply, request->DeadTimeNs);
+  } catch (const BinxError& e) {
+    expectedError = e.what();
+  }
+
+  FileImage image = FileImage::FromBytes(input);
+  std::optional<std::string> error;
+  try {
+    RewriteDeadTime(image, version, request->Apply, request->DeadTimeNs);
+  } catch (const BinxError& e) {
+    error = e.what();
+  }
+
+  BINX_FUZZ_REQUIRE(image.Size() == static_cast<std::int64_t>(input.size()));
+  BINX_FUZZ_REQUIRE(!error || fuzz::IsCoreMessage(*error));
+  BINX_FUZZ_REQUIRE(error == expectedError);
+  BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes(), expected));
+  if (!error) {
+    const float newDeadTime = NewDeadTimeFor(request->DeadTimeNs);
+    fuzz::CheckRewrittenRecords(image, input, *layout, request->Apply, newDeadTime);
+  }
+  return 0;
+}
