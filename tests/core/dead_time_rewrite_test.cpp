@@ -312,6 +312,26 @@ TEST(Rewrite, RecordsThatDisagreeAllEndWithTheSameState) {
   }
 }
 
+TEST(Rewrite, TheChannelTimeIsNarrowedToADoubleBeforeItIsUsed) {
+  // Ten counts over 1 s: the extended 0.1 and its double differ, and for a few counts that
+  // difference moves the corrected count across a rounding boundary. It shows most where the
+  // denominator nearly vanishes, just below t / tau.
+  const long double extended = 1.0L / 10;
+  const long double narrowed = static_cast<double>(extended);
+  const long double tau = NewDeadTimeFor(100.0L);
+  const auto apply = [&](long double t, long double c) { return std::llrint((c * t) / (t - c * tau)); };
+  for (auto count = static_cast<std::int32_t>(narrowed / tau); count > 500'000; --count) {
+    if (apply(narrowed, count) > INT32_MAX || apply(narrowed, count) == apply(extended, count)) continue;
+    RecordSpec r = Osl({count, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    r.RangeEnd = 1.0F;
+    FileImage image = FileImage::FromBytes(BuildFile(8, {r}));
+    ASSERT_EQ(Rewrite(image, 8, true, 100.0L), "");
+    EXPECT_EQ(Decode(image, 8)[0].Counts[0], apply(narrowed, count)) << "count " << count;
+    return;
+  }
+  FAIL() << "no count found whose correction depends on the narrowing";
+}
+
 TEST(Rewrite, LongRecordsMatchTheCountByCountFormula) {
   // The whole-record fast path must give exactly what the formula gives for each count.
   std::vector<std::int32_t> counts;
