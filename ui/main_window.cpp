@@ -1,0 +1,203 @@
+#include "main_window.h"
+
+#include "busy_cursor.h"
+#include "help_window.h"
+#include "text_conversion.h"
+#include "user_dialogs.h"
+#include "window_font.h"
+
+#include "app/dead_time_text.h"
+#include "app/error_text.h"
+#include "app/open_workflow.h"
+#include "app/save_workflow.h"
+#include "core/messages.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
+#include <utility>
+
+// The icon sits in a static library, whose resources are linked only when asked for by name.
+// Outside every namespace, as the resource's initialiser is declared where this is called.
+static void InitialiseResourcesOnce() {
+  static const bool initialised = [] {
+    Q_INIT_RESOURCE(resources);
+    return true;
+  }();
+  (void)initialised;
+}
+
+namespace {
+
+const QString kInformation = QStringLiteral("Information");
+
+template <typename Control>
+Control* MakeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
+  auto* control = new Control(parent);
+  control->setObjectName(QString::fromLatin1(name));
+  control->setGeometry(left, top, width, height);
+  return control;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+// Labels grow to the right with their caption: nothing wraps or is cut off.
+void SetCaption(QLabel* label, const QString& caption) {
+  label->setText(caption);
+  label->adjustSize();
+}
+
+// The one setting of the user's locale that serves both for showing and for reading numbers.
+std::string DecimalSeparator() { return binx::ui::ToUtf8(QLocale::system().decimalPoint()); }
+
+}  // namespace
+
+TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent), Dialogs(dialogs) {
+  InitialiseResourcesOnce();
+  setObjectName(QStringLiteral("Form1"));
+  setWindowTitle(QStringLiteral("Program for changing dead time correction (V.1.2)"));
+  setWindowIcon(QIcon(QStringLiteral(":/binx-deadtime.svg")));
+  setFont(binx::ui::WindowFont());
+  resize(704, 351);
+  ApplicationTitle = binx::ui::FromUtf8(binx::app::ApplicationTitle(
+      binx::ui::ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName())));
+
+  btnHelp = MakeControl<QPushButton>(this, "btnHelp", 608, 16, 75, 25);
+  btnHelp->setText(QStringLiteral("Help"));
+
+  grpInput = MakeControl<QGroupBox>(this, "grpInput", 16, 8, 569, 169);
+  grpInput->setTitle(QStringLiteral("Input"));
+  lblDT_In = MakeLabel(grpInput, "lblDT_In", 251, 117, QStringLiteral("Dead time (ns)"));
+  lblDT_In->hide();
+  lblBINfilename = MakeLabel(grpInput, "lblBINfilename", 166, 38, QString());
+  lblDTconsistancy = MakeLabel(grpInput, "lblDTconsistancy", 28, 80, QString());
+  btnOpen = MakeControl<QPushButton>(grpInput, "btnOpen", 28, 33, 113, 25);
+  btnOpen->setText(QStringLiteral("Open BIN file"));
+  chkDTenabledIn = MakeControl<QCheckBox>(grpInput, "chkDTenabledIn", 28, 116, 185, 17);
+  chkDTenabledIn->setText(QStringLiteral("Dead time correction enabled"));
+  chkDTenabledIn->setEnabled(false);
+  chkDTenabledIn->hide();
+  edtDT_In = MakeControl<QLineEdit>(grpInput, "edtDT_In", 350, 114, 57, 21);
+  edtDT_In->setText(QStringLiteral("0.0"));
+  edtDT_In->setEnabled(false);
+  edtDT_In->hide();
+
+  grpOutput = MakeControl<QGroupBox>(this, "grpOutput", 16, 208, 569, 121);
+  grpOutput->setTitle(QStringLiteral("Output"));
+  grpOutput->hide();
+  lblDT_Out = MakeLabel(grpOutput, "lblDT_Out", 251, 29, QStringLiteral("Dead time (ns)"));
+  btnSave = MakeControl<QPushButton>(grpOutput, "btnSave", 428, 77, 113, 25);
+  btnSave->setText(QStringLiteral("Correct and save"));
+  chkDTenabledOut = MakeControl<QCheckBox>(grpOutput, "chkDTenabledOut", 28, 28, 185, 17);
+  chkDTenabledOut->setText(QStringLiteral("Dead time correction enabled"));
+  edtDT_Out = MakeControl<QLineEdit>(grpOutput, "edtDT_Out", 350, 26, 57, 21);
+  edtDT_Out->setText(QStringLiteral("0.0"));
+
+  // In the group the button comes before the check box and the edit, whatever their places.
+  QWidget::setTabOrder(btnHelp, btnOpen);
+  QWidget::setTabOrder(btnOpen, chkDTenabledIn);
+  QWidget::setTabOrder(chkDTenabledIn, edtDT_In);
+  QWidget::setTabOrder(edtDT_In, btnSave);
+  QWidget::setTabOrder(btnSave, chkDTenabledOut);
+  QWidget::setTabOrder(chkDTenabledOut, edtDT_Out);
+  // Given before the window is shown, the focus goes to btnHelp when the window becomes active.
+  btnHelp->setFocus();
+
+  connect(btnHelp, &QPushButton::clicked, this, &TForm1::btnHelpClick);
+  connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
+  connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+}
+
+void TForm1::SetHelpWindow(TfrmHelp* help) { HelpWindow = help; }
+
+template <typename Action>
+void TForm1::Guarded(Action&& action) {
+  QString message;
+  try {
+    std::forward<Action>(action)();
+    return;
+  } catch (const std::bad_alloc&) {
+    message = binx::ui::FromUtf8(binx::app::WithFullStop(binx::messages::OutOfMemory));
+  } catch (const std::exception& error) {
+    message = binx::ui::FromUtf8(binx::app::WithFullStop(error.what()));
+  }
+  Dialogs.ShowError(this, ApplicationTitle, message);
+}
+
+void TForm1::btnOpenClick() {
+  Guarded([this] {
+    const std::optional<QString> chosen = Dialogs.ChooseOpenPath(this);
+    if (!chosen) return;
+    // Opened into a result of its own: until the open has completed, the window and the file
+    // it describes stay exactly as they were.
+    binx::app::OpenedBinx opened;
+    {
+      // Back to the normal cursor before any box comes up, on every way out.
+      const binx::ui::BusyCursor busy;
+      opened = binx::app::OpenBinxFile(binx::ui::ToPath(*chosen), DecimalSeparator());
+    }
+    if (!opened.VersionSupported) {
+      Dialogs.ShowInformation(this, kInformation, QString::fromLatin1(binx::messages::UnsupportedVersion));
+      return;
+    }
+    MemStream = std::move(opened.Image);
+    BinVersion = opened.BinVersion;
+    LoadedPath = *chosen;
+    SetCaption(lblBINfilename, *chosen);
+    ShowSurvey(opened.Display);
+  });
+}
+
+void TForm1::ShowSurvey(const binx::app::SurveyDisplay& display) {
+  SetCaption(lblDTconsistancy, binx::ui::FromUtf8(display.Verdict));
+  if (display.Consistent) {
+    chkDTenabledIn->show();
+    chkDTenabledIn->setChecked(display.ShowsDeadTime);
+    if (display.ShowsDeadTime) edtDT_In->setText(binx::ui::FromUtf8(display.DeadTimeText));
+    edtDT_In->setVisible(display.ShowsDeadTime);
+    lblDT_In->setVisible(display.ShowsDeadTime);
+  } else {
+    // The check box keeps its state, hidden.
+    chkDTenabledIn->hide();
+    lblDT_In->hide();
+    edtDT_In->hide();
+  }
+  grpOutput->show();
+}
+
+void TForm1::btnSaveClick() {
+  Guarded([this] {
+    const binx::app::SaveProposal proposal = binx::app::ProposeOutputPath(binx::ui::ToUtf8(LoadedPath));
+    const std::optional<QString> chosen = Dialogs.ChooseSavePath(
+        this, binx::ui::FromUtf8(proposal.InitialDirectory), binx::ui::FromUtf8(proposal.FileName));
+    if (!chosen) return;
+    const binx::Extended requestedNs =
+        binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(edtDT_Out->text()), DecimalSeparator());
+    binx::app::RewriteAndSave(MemStream, BinVersion, chkDTenabledOut->isChecked(), requestedNs,
+                              binx::ui::ToPath(*chosen));
+    Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(binx::app::SavedMessage(binx::ui::ToUtf8(*chosen))));
+  });
+}
+
+void TForm1::btnHelpClick() {
+  Guarded([this] {
+    if (HelpWindow != nullptr) HelpWindow->ShowInFront();
+  });
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/file_image.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TfrmHelp;
+
+namespace binx::app {
+struct SurveyDisplay;
+}
+
+namespace binx::ui {
+class UserDialogs;
+}
+
+// The main window: opens a BINX file, shows whether its dead-time correction is the same
+// throughout, and saves a copy with the counts corrected anew.
+class TForm1 : public QWidget {
+  Q_OBJECT
+
+ public:
+  // dialogs answers the window's file dialogs and shows its message boxes; it must outlive
+  // the window.
+  explicit TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent = nullptr);
+
+  // The help window that btnHelp shows; the window does not take ownership.
+  void SetHelpWindow(TfrmHelp* help);
+
+ private slots:
+  void btnOpenClick();
+  void btnSaveClick();
+  void btnHelpClick();
+
+ private:
+  // Runs a click's work; a failure ends it and is shown in the error box, so that no
+  // exception reaches Qt's event loop.
+  template <typename Action>
+  void Guarded(Action&& action);
+  void ShowSurvey(const binx::app::SurveyDisplay& display);
+
+  binx::ui::UserDialogs& Dialogs;
+  TfrmHelp* HelpWindow = nullptr;
+  QString ApplicationTitle;
+
+  // The file whose open completed last: its bytes (rewritten in place by each save), its
+  // version and the path it was opened from. An open that does not complete leaves all three.
+  binx::FileImage MemStream;
+  std::int32_t BinVersion = 0;
+  QString LoadedPath;
+
+  QPushButton* btnHelp = nullptr;
+  QGroupBox* grpInput = nullptr;
+  QLabel* lblDT_In = nullptr;
+  QLabel* lblBINfilename = nullptr;
+  QLabel* lblDTconsistancy = nullptr;
+  QPushButton* btnOpen = nullptr;
+  QCheckBox* chkDTenabledIn = nullptr;
+  QLineEdit* edtDT_In = nullptr;
+  QGroupBox* grpOutput = nullptr;
+  QLabel* lblDT_Out = nullptr;
+  QPushButton* btnSave = nullptr;
+  QCheckBox* chkDTenabledOut = nullptr;
+  QLineEdit* edtDT_Out = nullptr;
+};
