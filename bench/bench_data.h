@@ -36,8 +36,8 @@ class CountSource {
 };
 
 // An uncorrected record of pointCount counts drawn from source.
-inline testing::RecordSpec UncorrectedRecord(CountSource& source, int pointCount) {
-  testing::RecordSpec fields;
+inline testing::RecordFields UncorrectedRecord(CountSource& source, int pointCount) {
+  testing::RecordFields fields;
   fields.MeasType = 2;
   fields.RangeStart = 0.0F;
   fields.RangeEnd = RangeEndSeconds;

@@ -15,7 +15,7 @@ namespace {
 // records identical correctable records of countsPerRecord counts each: the survey compares
 // every one of them with the first, so nothing lets it stop early.
 binx::FileImage SurveyImage(std::int64_t records, int countsPerRecord) {
-  binx::testing::RecordSpec fields;
+  binx::testing::RecordFields fields;
   fields.MeasType = 2;
   fields.RangeEnd = 2.0F;
   fields.DTenabled = 1;

@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 using binx::testing::BuildFile;
 using binx::testing::BuildRecord;
 using binx::testing::FloatFromBits;
-using binx::testing::RecordSpec;
+using binx::testing::RecordFields;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -60,43 +60,43 @@ Bytes Cut(Bytes bytes, std::size_t dropped) {
   return bytes;
 }
 
-RecordSpec Record(std::uint8_t measType, std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0,
+RecordFields Record(std::uint8_t measType, std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0,
                   float deadTime = 0.0F) {
-  RecordSpec spec;
-  spec.MeasType = measType;
-  spec.DTenabled = dtEnabled;
-  spec.DeadTime = deadTime;
-  spec.Counts = std::move(counts);
-  return spec;
+  RecordFields fields;
+  fields.MeasType = measType;
+  fields.DTenabled = dtEnabled;
+  fields.DeadTime = deadTime;
+  fields.Counts = std::move(counts);
+  return fields;
 }
 
-RecordSpec Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
+RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
   return Record(1, std::move(counts), dtEnabled, deadTime);
 }
 
-RecordSpec OfType(std::uint8_t measType, std::uint8_t dtEnabled, float deadTime) {
+RecordFields OfType(std::uint8_t measType, std::uint8_t dtEnabled, float deadTime) {
   return Record(measType, {7, 70, 700}, dtEnabled, deadTime);
 }
 
-RecordSpec WithRange(RecordSpec spec, float start, float end, float rampRate) {
-  spec.RangeStart = start;
-  spec.RangeEnd = end;
-  spec.RampRate = rampRate;
-  return spec;
+RecordFields WithRange(RecordFields fields, float start, float end, float rampRate) {
+  fields.RangeStart = start;
+  fields.RangeEnd = end;
+  fields.RampRate = rampRate;
+  return fields;
 }
 
-RecordSpec WithPointCount(RecordSpec spec, std::int32_t pointCount) {
-  spec.PointCount = pointCount;
-  return spec;
+RecordFields WithPointCount(RecordFields fields, std::int32_t pointCount) {
+  fields.PointCount = pointCount;
+  return fields;
 }
 
-RecordSpec WithVersion(RecordSpec spec, std::uint16_t version) {
-  spec.Version = version;
-  return spec;
+RecordFields WithVersion(RecordFields fields, std::uint16_t version) {
+  fields.Version = version;
+  return fields;
 }
 
 std::vector<Seed> Seeds() {
-  const RecordSpec workedExample = Osl({0, 1000, 1000000, 2000000});
+  const RecordFields workedExample = Osl({0, 1000, 1000000, 2000000});
   std::vector<std::int32_t> ramp(250);
   for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int32_t>(10000 + i * 3997);
 

@@ -114,7 +114,7 @@ TEST(SaveAtomically, AFullDiskLeavesTheOldFileExactlyAsItWas) {
 
 TEST(RewriteAndSave, ARewriteFailureWritesNoFile) {
   TempDir dir;
-  binx::testing::RecordSpec noCounts;  // a correctable record without counts: division by zero
+  binx::testing::RecordFields noCounts;  // a correctable record without counts: division by zero
   FileImage image = FileImage::FromBytes(binx::testing::BuildFile(8, {noCounts}));
   WriteBytes(dir / "out.binx", {1, 2, 3});
   EXPECT_THROW(RewriteAndSave(image, 8, true, 100.0L, dir / "out.binx"), BinxError);
@@ -123,7 +123,7 @@ TEST(RewriteAndSave, ARewriteFailureWritesNoFile) {
 
 TEST(RewriteAndSave, StoresTheRewrittenImageAndASecondSaveStartsFromIt) {
   TempDir dir;
-  binx::testing::RecordSpec r;
+  binx::testing::RecordFields r;
   r.Counts = {0, 1000, 1000000, 2000000};
   FileImage image = FileImage::FromBytes(binx::testing::BuildFile(8, {r}));
   RewriteAndSave(image, 8, true, 100.0L, dir / "a.binx");

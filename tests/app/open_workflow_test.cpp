@@ -15,7 +15,7 @@ namespace binx::app {
 namespace {
 
 using binx::testing::BuildFile;
-using binx::testing::RecordSpec;
+using binx::testing::RecordFields;
 using binx::testing::TempDir;
 using binx::testing::WriteBytes;
 
@@ -28,8 +28,8 @@ std::string ErrorOf(const std::filesystem::path& path) {
   return {};
 }
 
-RecordSpec Corrected(float deadTime, std::uint8_t dtEnabled = 1) {
-  RecordSpec r;
+RecordFields Corrected(float deadTime, std::uint8_t dtEnabled = 1) {
+  RecordFields r;
   r.DTenabled = dtEnabled;
   r.DeadTime = deadTime;
   r.Counts = {10, 20};
@@ -53,7 +53,7 @@ TEST(OpenBinxFile, LoadsTheWholeFileAndShowsTheSurvey) {
 TEST(OpenBinxFile, DisplayOfEachVerdict) {
   struct Row {
     const char* name;
-    std::vector<RecordSpec> records;
+    std::vector<RecordFields> records;
     const char* verdict;
     bool showsDeadTime;
   };
@@ -87,7 +87,7 @@ TEST(OpenBinxFile, Failures) {
   WriteBytes(dir / "one", {8});
   WriteBytes(dir / "empty", {});
   WriteBytes(dir / "versiononly", {8, 0});
-  RecordSpec sNaN = Corrected(binx::testing::FloatFromBits(0x7F800001U));
+  RecordFields sNaN = Corrected(binx::testing::FloatFromBits(0x7F800001U));
   WriteBytes(dir / "snan", BuildFile(6, {sNaN}));
   std::filesystem::create_directory(dir / "folder");
   struct Row {

@@ -21,7 +21,7 @@ namespace {
 
 using testing::BuildFile;
 using testing::ReadBytes;
-using testing::RecordSpec;
+using testing::RecordFields;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -71,8 +71,8 @@ Result RunCli(std::vector<std::string> args, const std::filesystem::path& cwd = 
   return r;
 }
 
-RecordSpec Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
-  RecordSpec r;
+RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
+  RecordFields r;
   r.DTenabled = dtEnabled;
   r.DeadTime = deadTime;
   r.RangeEnd = static_cast<float>(counts.size()) * 0.25F;
@@ -92,10 +92,10 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, SurveyPrintsTheVerdictAndTheDeadTime) {
   struct Row {
     const char* name;
-    std::vector<RecordSpec> records;
+    std::vector<RecordFields> records;
     const char* out;
   };
-  RecordSpec xrf = Osl({1});
+  RecordFields xrf = Osl({1});
   xrf.MeasType = 13;
   xrf.DTenabled = 1;
   const std::vector<Row> rows{
@@ -119,7 +119,7 @@ TEST_F(Cli, SurveyPrintsTheVerdictAndTheDeadTime) {
 
 TEST_F(Cli, FailuresPrintOneLineOnStandardErrorAndNothingElse) {
   const std::string abs = dir_.path().string();
-  RecordSpec cut = Osl({1});
+  RecordFields cut = Osl({1});
   std::vector<std::uint8_t> truncated = BuildFile(8, {Osl({1}), Osl({2})});
   truncated.resize(truncated.size() - 300);
   struct Row {
@@ -144,7 +144,7 @@ TEST_F(Cli, FailuresPrintOneLineOnStandardErrorAndNothingElse) {
 }
 
 TEST_F(Cli, RewriteStoresTheCorrectedCopyAndCanUndoIt) {
-  RecordSpec worked = Osl({0, 1000, 1000000, 2000000});
+  RecordFields worked = Osl({0, 1000, 1000000, 2000000});
   worked.RangeEnd = 1.0F;
   const std::vector<std::uint8_t> original = BuildFile(8, {worked});
   const std::string in = Write("run1.binx", original);
@@ -169,7 +169,7 @@ TEST_F(Cli, RewriteStoresTheCorrectedCopyAndCanUndoIt) {
 TEST_F(Cli, RewriteOrderOfFailures) {
   std::vector<std::uint8_t> cutHeader = BuildFile(7, {Osl({1}), Osl({})});
   cutHeader.resize(cutHeader.size() - 10);
-  RecordSpec empty = Osl({});
+  RecordFields empty = Osl({});
   empty.RangeEnd = 1.0F;  // a range over no counts: division by zero when rewritten
   const std::string noCounts = Write("nocounts", BuildFile(7, {empty}));
   const std::string out = (dir_ / "out.binx").string();
@@ -201,9 +201,9 @@ TEST_F(Cli, RewriteOrderOfFailures) {
 }
 
 TEST_F(Cli, RecordsListsEveryRecordAndStopsAtADamagedOne) {
-  RecordSpec xrf = Osl({1, 2});
+  RecordFields xrf = Osl({1, 2});
   xrf.MeasType = 13;
-  RecordSpec unknown = Osl({});
+  RecordFields unknown = Osl({});
   unknown.MeasType = 200;
   std::vector<std::uint8_t> bytes =
       BuildFile(6, {xrf, Osl({1}, 1, 24.7e-9F), Osl({1}, 1, 24.7e-9F), Osl({1}, 0, 24.7e-9F),

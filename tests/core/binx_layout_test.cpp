@@ -16,20 +16,20 @@ using testing::BitsOf;
 using testing::BuildFile;
 using testing::BuildRecord;
 using testing::FloatFromBits;
-using testing::RecordSpec;
+using testing::RecordFields;
 
 FileImage ImageOf(const std::vector<std::uint8_t>& bytes) { return FileImage::FromBytes(bytes); }
 
-RecordSpec Distinctive() {
-  RecordSpec spec;
-  spec.MeasType = 5;
-  spec.RangeStart = -1.5F;
-  spec.RangeEnd = 400.25F;
-  spec.RampRate = 2.0F;
-  spec.DTenabled = 2;
-  spec.DeadTime = FloatFromBits(0x80000000U);  // -0 must decode as -0
-  spec.Counts = {7, -8, 9};
-  return spec;
+RecordFields Distinctive() {
+  RecordFields fields;
+  fields.MeasType = 5;
+  fields.RangeStart = -1.5F;
+  fields.RangeEnd = 400.25F;
+  fields.RampRate = 2.0F;
+  fields.DTenabled = 2;
+  fields.DeadTime = FloatFromBits(0x80000000U);  // -0 must decode as -0
+  fields.Counts = {7, -8, 9};
+  return fields;
 }
 
 class EveryVersion : public ::testing::TestWithParam<int> {};
@@ -69,8 +69,8 @@ TEST(ReadVersionWord, IsLittleEndian) {
 }
 
 TEST(RecordWalk, RecordsFollowEachOtherAtOddOffsets) {
-  RecordSpec empty;
-  RecordSpec three;
+  RecordFields empty;
+  RecordFields three;
   three.Counts = {1, 2, 3};
   FileImage image = ImageOf(BuildFile(6, {empty, three, empty}));
   std::vector<std::int64_t> offsets;
@@ -80,10 +80,10 @@ TEST(RecordWalk, RecordsFollowEachOtherAtOddOffsets) {
 }
 
 TEST(RecordWalk, LaterRecordsAreDecodedWithTheFirstRecordsLayout) {
-  RecordSpec claimsEight;
+  RecordFields claimsEight;
   claimsEight.Version = 8;
   claimsEight.MeasType = 11;
-  FileImage image = ImageOf(BuildFile(6, {RecordSpec{}, claimsEight}));
+  FileImage image = ImageOf(BuildFile(6, {RecordFields{}, claimsEight}));
   std::vector<int> types;
   WalkRecordHeaders(image, *LayoutFor(6), [&](const RecordHeader& h, std::int64_t) { types.push_back(h.MeasType); });
   EXPECT_EQ(types, (std::vector<int>{1, 11}));
@@ -91,7 +91,7 @@ TEST(RecordWalk, LaterRecordsAreDecodedWithTheFirstRecordsLayout) {
 
 TEST_P(EveryVersion, TrailingBytesShorterThanAHeaderFailTheNextRead) {
   const int headerSize = testing::HeaderSizeOf(GetParam());
-  const std::vector<std::uint8_t> record = BuildFile(GetParam(), {RecordSpec{}});
+  const std::vector<std::uint8_t> record = BuildFile(GetParam(), {RecordFields{}});
   for (const int trailing : {1, headerSize - 1}) {
     std::vector<std::uint8_t> bytes = record;
     bytes.resize(bytes.size() + static_cast<std::size_t>(trailing), 0);
@@ -114,9 +114,9 @@ TEST(RecordWalk, AnImageOfOnlyTheVersionWordFails) {
 }
 
 TEST(CountBlock, ACutShortLastBlockIsSkippedButCannotBeRead) {
-  RecordSpec spec;
-  spec.Counts = {1, 2, 3, 4};
-  std::vector<std::uint8_t> bytes = BuildFile(7, {spec});
+  RecordFields fields;
+  fields.Counts = {1, 2, 3, 4};
+  std::vector<std::uint8_t> bytes = BuildFile(7, {fields});
   bytes.resize(bytes.size() - 1);
   FileImage image = ImageOf(bytes);
   const RecordHeader header = ReadRecordHeader(image, *LayoutFor(7));
@@ -132,9 +132,9 @@ TEST(CountBlock, ACutShortLastBlockIsSkippedButCannotBeRead) {
 }
 
 TEST(CountBlock, AHugePointCountIsRefusedBeforeAnyMemoryIsReserved) {
-  RecordSpec spec;
-  spec.PointCount = PointCountLimit - 1;
-  FileImage image = ImageOf(BuildFile(8, {spec}));
+  RecordFields fields;
+  fields.PointCount = PointCountLimit - 1;
+  FileImage image = ImageOf(BuildFile(8, {fields}));
   const RecordHeader header = ReadRecordHeader(image, *LayoutFor(8));
   std::vector<std::int32_t> counts;
   try {
@@ -191,9 +191,9 @@ TEST_P(EveryVersion, SettersChangeOnlyTheirBytesAndAnUnchangedHeaderWritesBackAs
 
 TEST(RecordWalk, PointCountsThatWouldWalkBackwardsOrForEverAreRefused) {
   for (const std::int32_t pointCount : {-1, -112, PointCountLimit, 536'870'911, INT32_MAX}) {
-    RecordSpec bad;
+    RecordFields bad;
     bad.PointCount = pointCount;
-    FileImage image = ImageOf(BuildFile(7, {RecordSpec{}, bad, RecordSpec{}}));
+    FileImage image = ImageOf(BuildFile(7, {RecordFields{}, bad, RecordFields{}}));
     try {
       WalkRecordHeaders(image, *LayoutFor(7), [](const RecordHeader&, std::int64_t) {});
       FAIL() << pointCount;

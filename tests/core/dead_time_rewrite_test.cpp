@@ -18,7 +18,7 @@ namespace {
 using testing::BitsOf;
 using testing::BuildFile;
 using testing::FloatFromBits;
-using testing::RecordSpec;
+using testing::RecordFields;
 
 struct Record {
   RecordHeader Header;
@@ -47,8 +47,8 @@ std::string Rewrite(FileImage& image, int version, bool apply, long double ns) {
   }
 }
 
-RecordSpec Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
-  RecordSpec r;
+RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
+  RecordFields r;
   r.MeasType = 1;
   r.RangeStart = 0.0F;
   r.RangeEnd = static_cast<float>(counts.size()) * 0.25F;  // channel time 0.25 s
@@ -98,7 +98,7 @@ TEST(Rewrite, AnOverflowingDeadTimeFailsBeforeAnyRecordEvenWithoutApplying) {
 
 TEST(Rewrite, WorkedExampleAppliesAndUndoes) {
   FileImage image = FileImage::FromBytes(BuildFile(8, {Osl({0, 1000, 1000000, 2000000})}));
-  RecordSpec original = Osl({0, 1000, 1000000, 2000000});
+  RecordFields original = Osl({0, 1000, 1000000, 2000000});
   original.RangeEnd = 1.0F;
   image = FileImage::FromBytes(BuildFile(8, {original}));
   const std::vector<std::uint8_t> input(image.Bytes().begin(), image.Bytes().end());
@@ -118,7 +118,7 @@ TEST(Rewrite, WorkedExampleAppliesAndUndoes) {
 }
 
 TEST(Rewrite, RampTypeDividesTheRangeByTheRampRate) {
-  RecordSpec tl;
+  RecordFields tl;
   tl.MeasType = 0;
   tl.RangeEnd = 500.0F;
   tl.RampRate = 5.0F;
@@ -134,7 +134,7 @@ TEST(Rewrite, RampTypeDividesTheRangeByTheRampRate) {
 }
 
 TEST(Rewrite, UndoThenReapplyOfTheSameDeadTimeIsNotTheIdentity) {
-  RecordSpec stored = Osl({1666660, 0, 0, 0}, 1, FloatFromBits(0x33D6BF95U));
+  RecordFields stored = Osl({1666660, 0, 0, 0}, 1, FloatFromBits(0x33D6BF95U));
   stored.RangeEnd = 1.0F;
   FileImage undoOnly = FileImage::FromBytes(BuildFile(8, {stored}));
   ASSERT_EQ(Rewrite(undoOnly, 8, false, 0.0L), "");
@@ -198,7 +198,7 @@ TEST(Rewrite, SingleCounts) {
 TEST(Rewrite, AnApplyDenominatorOfExactlyZeroIsADivisionByZero) {
   // 59.604644775390625 ns becomes 2^-24 s; with a channel time of 1 s a count of 2^24 leaves 1 - 1.
   ASSERT_EQ(BitsOf(NewDeadTimeFor(59.604644775390625L)), BitsOf(std::ldexp(1.0F, -24)));
-  RecordSpec r = Osl({1 << 24});
+  RecordFields r = Osl({1 << 24});
   r.RangeEnd = 1.0F;
   FileImage image = FileImage::FromBytes(BuildFile(7, {r}));
   EXPECT_EQ(Rewrite(image, 7, true, 59.604644775390625L), "Floating point division by zero");
@@ -213,7 +213,7 @@ TEST(Rewrite, AQuotientBeyondSixtyFourBitsIsAnInvalidOperation) {
     const long double c = std::nearbyint(channelTime / -static_cast<long double>(tau));
     const long double denominator = c * tau + channelTime;
     if (denominator == 0 || std::fabs(c * channelTime / denominator) < 1e19L) continue;
-    RecordSpec r = Osl({static_cast<std::int32_t>(c), 1, 1}, 1, tau);
+    RecordFields r = Osl({static_cast<std::int32_t>(c), 1, 1}, 1, tau);
     r.RangeEnd = 0.25F;
     FileImage image = FileImage::FromBytes(BuildFile(8, {r}));
     EXPECT_EQ(Rewrite(image, 8, false, 0.0L), "Invalid floating point operation");
@@ -225,14 +225,14 @@ TEST(Rewrite, AQuotientBeyondSixtyFourBitsIsAnInvalidOperation) {
 // Several records; checks the message and which records were rewritten.
 struct RecordsCase {
   const char* name;
-  std::vector<RecordSpec> records;
+  std::vector<RecordFields> records;
   const char* error;
   std::size_t rewritten;  // records before the failing one
   std::size_t dropFromEnd = 0;
 };
 
-RecordSpec Typed(std::uint8_t type, std::vector<std::int32_t> counts, float start, float end, float rate = 1.0F) {
-  RecordSpec r;
+RecordFields Typed(std::uint8_t type, std::vector<std::int32_t> counts, float start, float end, float rate = 1.0F) {
+  RecordFields r;
   r.MeasType = type;
   r.RangeStart = start;
   r.RangeEnd = end;
@@ -242,10 +242,10 @@ RecordSpec Typed(std::uint8_t type, std::vector<std::int32_t> counts, float star
 }
 
 TEST(Rewrite, FailuresLeaveTheFailingRecordAndLaterOnesUntouched) {
-  const RecordSpec good = Osl({100, 200});
-  RecordSpec negativePointCount = Typed(9, {}, 0, 1);
+  const RecordFields good = Osl({100, 200});
+  RecordFields negativePointCount = Typed(9, {}, 0, 1);
   negativePointCount.PointCount = -1;
-  RecordSpec laterCountFails = Osl({100, 200, 2499999, 300});
+  RecordFields laterCountFails = Osl({100, 200, 2499999, 300});
   const std::vector<RecordsCase> cases{
       {"no counts over a range", {good, Typed(1, {}, 0, 1)}, "Floating point division by zero", 1},
       {"no counts over no range", {good, Typed(2, {}, 1, 1)}, "Invalid floating point operation", 1},
@@ -281,9 +281,9 @@ TEST(Rewrite, FailuresLeaveTheFailingRecordAndLaterOnesUntouched) {
 }
 
 TEST(Rewrite, RecordsThatAreNotCorrectableKeepEveryByte) {
-  std::vector<RecordSpec> records;
+  std::vector<RecordFields> records;
   for (const std::uint8_t type : {3, 4, 9, 13, 255}) {
-    RecordSpec r = Typed(type, {1000000, 5000000}, 1, 1, 0.0F);
+    RecordFields r = Typed(type, {1000000, 5000000}, 1, 1, 0.0F);
     r.DTenabled = 1;
     r.DeadTime = 1e-7F;
     records.push_back(r);
@@ -322,7 +322,7 @@ TEST(Rewrite, TheChannelTimeIsNarrowedToADoubleBeforeItIsUsed) {
   const auto apply = [&](long double t, long double c) { return std::llrint((c * t) / (t - c * tau)); };
   for (auto count = static_cast<std::int32_t>(narrowed / tau); count > 500'000; --count) {
     if (apply(narrowed, count) > INT32_MAX || apply(narrowed, count) == apply(extended, count)) continue;
-    RecordSpec r = Osl({count, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    RecordFields r = Osl({count, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     r.RangeEnd = 1.0F;
     FileImage image = FileImage::FromBytes(BuildFile(8, {r}));
     ASSERT_EQ(Rewrite(image, 8, true, 100.0L), "");
@@ -341,7 +341,7 @@ TEST(Rewrite, LongRecordsMatchTheCountByCountFormula) {
     counts.push_back(static_cast<std::int32_t>(state % 400000U));
   }
   const float own = 31.3e-9F;
-  RecordSpec r = Osl(counts, 1, own);
+  RecordFields r = Osl(counts, 1, own);
   r.RangeEnd = 3.0F;
   FileImage image = FileImage::FromBytes(BuildFile(8, {r}));
   ASSERT_EQ(Rewrite(image, 8, true, 24.7L), "");

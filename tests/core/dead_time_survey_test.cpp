@@ -16,14 +16,14 @@ namespace {
 using testing::BitsOf;
 using testing::BuildFile;
 using testing::FloatFromBits;
-using testing::RecordSpec;
+using testing::RecordFields;
 
 const float kDt247 = 24.7e-9F;
 const float kQuietNaN = FloatFromBits(0x7FC00000U);
 const float kSignallingNaN = FloatFromBits(0x7F800001U);
 
-RecordSpec Rec(std::uint8_t type, std::uint8_t dtEnabled, float deadTime, int counts = 2) {
-  RecordSpec r;
+RecordFields Rec(std::uint8_t type, std::uint8_t dtEnabled, float deadTime, int counts = 2) {
+  RecordFields r;
   r.MeasType = type;
   r.DTenabled = dtEnabled;
   r.DeadTime = deadTime;
@@ -33,7 +33,7 @@ RecordSpec Rec(std::uint8_t type, std::uint8_t dtEnabled, float deadTime, int co
 
 struct SurveyCase {
   const char* name;
-  std::vector<RecordSpec> records;
+  std::vector<RecordFields> records;
   // Damages the built file, given its version.
   std::function<void(std::vector<std::uint8_t>&, int)> damage;
   // Either an error message, or the expected result.
@@ -83,7 +83,7 @@ std::vector<SurveyCase> Cases() {
       {"a cut-short last count block is accepted",
        {Rec(1, 1, kDt247), Rec(2, 1, kDt247, 10)}, DropLast(5), nullptr, true, true, 1, kDt247},
       {"the version word alone", {Rec(1, 0, 0.0F)}, [](auto& b, int) { b.resize(2); }, "Stream read error"},
-      {"a negative PointCount", {Rec(1, 0, 0.0F), [] { RecordSpec r = Rec(9, 0, 0.0F, 0); r.PointCount = -1; return r; }()},
+      {"a negative PointCount", {Rec(1, 0, 0.0F), [] { RecordFields r = Rec(9, 0, 0.0F, 0); r.PointCount = -1; return r; }()},
        {}, "Range check error"},
   };
 }

@@ -7,7 +7,7 @@
 // Builds BINX records in code for tests, seed corpora, benchmarks and example files.
 namespace binx::testing {
 
-struct RecordSpec {
+struct RecordFields {
   std::uint8_t MeasType = 1;
   float RangeStart = 0.0F;
   float RangeEnd = 1.0F;
@@ -23,8 +23,8 @@ struct RecordSpec {
 
 // Every header byte the program does not interpret is filled with a pattern, so that a test
 // can see that opaque bytes are carried unchanged.
-[[nodiscard]] std::vector<std::uint8_t> BuildRecord(int version, const RecordSpec& spec);
-[[nodiscard]] std::vector<std::uint8_t> BuildFile(int version, const std::vector<RecordSpec>& records);
+[[nodiscard]] std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields);
+[[nodiscard]] std::vector<std::uint8_t> BuildFile(int version, const std::vector<RecordFields>& records);
 
 [[nodiscard]] int HeaderSizeOf(int version);
 [[nodiscard]] float FloatFromBits(std::uint32_t bits);

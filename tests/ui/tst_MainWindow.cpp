@@ -342,7 +342,7 @@ void tst_MainWindow::failedOpenKeepsWindowAndFile_data() {
 
   const QByteArray good = fixtures::UniformFile(8, 1, kDeadTime247);
   const int header8 = binx::testing::HeaderSizeOf(8);
-  binx::testing::RecordSpec badCount = fixtures::OslRecord(1, kDeadTime247);
+  binx::testing::RecordFields badCount = fixtures::OslRecord(1, kDeadTime247);
   badCount.PointCount = -1;
   const float quietNaN = binx::testing::FloatFromBits(0x7FC00000U);
   const float signallingNaN = binx::testing::FloatFromBits(0x7F800001U);

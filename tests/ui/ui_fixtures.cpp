@@ -20,8 +20,8 @@
 
 namespace fixtures {
 
-binx::testing::RecordSpec OslRecord(std::uint8_t dtEnabled, float deadTime) {
-  binx::testing::RecordSpec record;
+binx::testing::RecordFields OslRecord(std::uint8_t dtEnabled, float deadTime) {
+  binx::testing::RecordFields record;
   record.MeasType = 2;
   record.RangeStart = 0.0F;
   record.RangeEnd = 10.0F;
@@ -33,7 +33,7 @@ binx::testing::RecordSpec OslRecord(std::uint8_t dtEnabled, float deadTime) {
   return record;
 }
 
-QByteArray File(int version, const std::vector<binx::testing::RecordSpec>& records) {
+QByteArray File(int version, const std::vector<binx::testing::RecordFields>& records) {
   const std::vector<std::uint8_t> bytes = binx::testing::BuildFile(version, records);
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }

@@ -16,9 +16,9 @@ namespace fixtures {
 
 // An OSL record: 100 channels over 10 s of a decay from 200,000 counts per channel, strong
 // enough for a dead time of some tens of nanoseconds to change nearly every count.
-[[nodiscard]] binx::testing::RecordSpec OslRecord(std::uint8_t dtEnabled, float deadTime);
+[[nodiscard]] binx::testing::RecordFields OslRecord(std::uint8_t dtEnabled, float deadTime);
 
-[[nodiscard]] QByteArray File(int version, const std::vector<binx::testing::RecordSpec>& records);
+[[nodiscard]] QByteArray File(int version, const std::vector<binx::testing::RecordFields>& records);
 // Two OSL records, both with the same DTenabled and DeadTime.
 [[nodiscard]] QByteArray UniformFile(int version, std::uint8_t dtEnabled, float deadTime);
 
