@@ -25,7 +25,11 @@ class ReadOnlyFile {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) throw BinxError(CannotOpenMessage(path, errno));
     // Opening a directory for reading succeeds on Linux; reading it would not.
-    if (IsDirectory()) throw BinxError(CannotOpenMessage(path, EISDIR));
+    struct stat info {};
+    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd_);
+      throw BinxError(CannotOpenMessage(path, EISDIR));
+    }
   }
   ~ReadOnlyFile() { ::close(fd_); }
   ReadOnlyFile(const ReadOnlyFile&) = delete;
@@ -52,16 +56,6 @@ class ReadOnlyFile {
   }
 
  private:
-  [[nodiscard]] bool IsDirectory() {
-    struct stat info {};
-    if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
-      ::close(fd_);
-      fd_ = -1;
-      return true;
-    }
-    return false;
-  }
-
   int fd_ = -1;
 };
 
