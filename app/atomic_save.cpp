@@ -3,7 +3,6 @@
 #include "path_text.h"
 
 #include "core/binx_error.h"
-#include "core/messages.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,7 +22,7 @@ class TemporaryFile {
   TemporaryFile(const std::filesystem::path& directory, const std::filesystem::path& shownPath) {
     name_ = (directory / ".binx-deadtime-XXXXXX").string();
     fd_ = ::mkstemp(name_.data());
-    if (fd_ < 0) throw BinxError(CannotCreateMessage(shownPath, errno));
+    if (fd_ < 0) throw CannotCreateError(shownPath, errno);
   }
   ~TemporaryFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -41,7 +40,7 @@ class TemporaryFile {
       const std::size_t chunk = std::min<std::size_t>(bytes.size() - done, std::size_t{1} << 30);
       const ssize_t written = ::write(fd_, bytes.data() + done, chunk);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw BinxError(messages::StreamWrite);
+      if (written <= 0) throw BinxError(ErrorKind::StreamWrite);
       done += static_cast<std::size_t>(written);
     }
   }
@@ -52,7 +51,7 @@ class TemporaryFile {
     fd_ = -1;
     const bool synced = ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!synced || !closed) throw BinxError(messages::StreamWrite);
+    if (!synced || !closed) throw BinxError(ErrorKind::StreamWrite);
   }
 
   void MarkCommitted() { committed_ = true; }
@@ -98,9 +97,9 @@ void SaveAtomically(const std::filesystem::path& path, std::span<const std::uint
 
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) throw BinxError(CannotCreateMessage(path, EISDIR));
+  if (exists && S_ISDIR(existing.st_mode)) throw CannotCreateError(path, EISDIR);
   // Renaming would replace a file the user may not write; refuse as opening it would.
-  if (exists && ::access(target.c_str(), W_OK) != 0) throw BinxError(CannotCreateMessage(path, errno));
+  if (exists && ::access(target.c_str(), W_OK) != 0) throw CannotCreateError(path, errno);
 
   TemporaryFile temporary(directory, path);
   temporary.WriteAll(bytes);
@@ -112,7 +111,7 @@ void SaveAtomically(const std::filesystem::path& path, std::span<const std::uint
   }
   temporary.SyncAndClose();
   if (::rename(temporary.name().c_str(), target.c_str()) != 0) {
-    throw BinxError(CannotCreateMessage(path, errno));
+    throw CannotCreateError(path, errno);
   }
   temporary.MarkCommitted();
   SyncDirectory(directory);

@@ -1,7 +1,8 @@
 #include "dead_time_text.h"
 
+#include "app_messages.h"
+
 #include "core/binx_error.h"
-#include "core/messages.h"
 
 #include <charconv>
 #include <cerrno>
@@ -22,7 +23,7 @@ std::string FormatFixed(double value, int decimals, std::string_view separator) 
 }
 
 std::string FormatDeadTimeNs(float deadTimeSeconds, std::string_view separator) {
-  if (IsSignallingNaN(deadTimeSeconds)) throw BinxError(messages::InvalidOperation);
+  if (IsSignallingNaN(deadTimeSeconds)) throw BinxError(ErrorKind::InvalidOperation);
   // Exact in double: a float times 10^9 needs at most 24 + 30 significant bits.
   const double nanoseconds = static_cast<double>(deadTimeSeconds) * 1e9;
   std::string text = FormatFixed(nanoseconds, 1, separator);
@@ -88,7 +89,7 @@ class CLocale {
 
 Extended ParseDeadTimeNs(std::string_view text, std::string_view separator) {
   std::string normalised;
-  const auto invalid = [&] { return BinxError(FormatMessage(messages::InvalidFloatText, {text})); };
+  const auto invalid = [&] { return BinxError(ErrorKind::InvalidNumberText, FormatMessage(messages::InvalidFloatText, {text})); };
   if (!Normalise(text, separator, normalised)) throw invalid();
 
   static const CLocale cLocale;

@@ -4,7 +4,6 @@
 
 #include "core/binx_error.h"
 #include "core/binx_layout.h"
-#include "core/messages.h"
 
 #include <algorithm>
 #include <array>
@@ -23,12 +22,12 @@ class ReadOnlyFile {
  public:
   explicit ReadOnlyFile(const std::filesystem::path& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) throw BinxError(CannotOpenMessage(path, errno));
+    if (fd_ < 0) throw CannotOpenError(path, errno);
     // Opening a directory for reading succeeds on Linux; reading it would not.
     struct stat info {};
     if (::fstat(fd_, &info) == 0 && S_ISDIR(info.st_mode)) {
       ::close(fd_);
-      throw BinxError(CannotOpenMessage(path, EISDIR));
+      throw CannotOpenError(path, EISDIR);
     }
   }
   ~ReadOnlyFile() { ::close(fd_); }
@@ -37,7 +36,7 @@ class ReadOnlyFile {
 
   [[nodiscard]] std::int64_t Size() const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0) throw BinxError(messages::StreamRead);
+    if (::fstat(fd_, &info) != 0) throw BinxError(ErrorKind::StreamRead);
     return static_cast<std::int64_t>(info.st_size);
   }
 
@@ -48,7 +47,7 @@ class ReadOnlyFile {
       const std::int64_t chunk = std::min<std::int64_t>(n - done, 1 << 30);
       const ssize_t got = ::pread(fd_, destination + done, static_cast<std::size_t>(chunk), offset + done);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) throw BinxError(messages::StreamRead);
+      if (got < 0) throw BinxError(ErrorKind::StreamRead);
       if (got == 0) break;
       done += got;
     }
@@ -61,26 +60,24 @@ class ReadOnlyFile {
 
 }  // namespace
 
-LoadedFile LoadBinxFile(const std::filesystem::path& path) {
+FileImage LoadBinxImage(const std::filesystem::path& path) {
   ReadOnlyFile file(path);
-  LoadedFile loaded;
 
   std::array<std::uint8_t, 2> versionWord{};
-  if (file.ReadAt(versionWord.data(), 2, 0) < 2) throw BinxError(messages::StreamRead);
-  loaded.BinVersion = ReadVersionWord(versionWord);
-  loaded.VersionSupported = LayoutFor(loaded.BinVersion) != nullptr;
-  if (!loaded.VersionSupported) return loaded;
+  if (file.ReadAt(versionWord.data(), 2, 0) < 2) throw BinxError(ErrorKind::StreamRead);
+  if (LayoutFor(ReadVersionWord(versionWord)) == nullptr) throw BinxError(ErrorKind::UnsupportedVersion);
 
   const std::int64_t size = file.Size();
+  FileImage image;
   try {
-    loaded.Image = FileImage(size);
+    image = FileImage(size);
   } catch (const std::bad_alloc&) {
-    throw BinxError(messages::OutOfMemory);
+    throw BinxError(ErrorKind::OutOfMemory);
   }
-  const std::int64_t got = file.ReadAt(loaded.Image.MutableBytes().data(), size, 0);
+  const std::int64_t got = file.ReadAt(image.MutableBytes().data(), size, 0);
   // The file may have shrunk since its size was taken; keep what is there.
-  loaded.Image.Shrink(got);
-  return loaded;
+  image.Shrink(got);
+  return image;
 }
 
 }  // namespace binx::app

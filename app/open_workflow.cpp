@@ -1,9 +1,11 @@
 #include "open_workflow.h"
 
+#include "app_messages.h"
 #include "dead_time_text.h"
 #include "file_loading.h"
 
-#include "core/messages.h"
+#include "core/binx_error.h"
+#include "core/binx_layout.h"
 
 namespace binx::app {
 
@@ -16,15 +18,16 @@ SurveyDisplay DisplayOf(const DeadTimeSurvey& survey, std::string_view decimalSe
   return display;
 }
 
-OpenedBinx OpenBinxFile(const std::filesystem::path& path, std::string_view decimalSeparator) {
-  LoadedFile loaded = LoadBinxFile(path);
-  OpenedBinx opened;
-  opened.BinVersion = loaded.BinVersion;
-  opened.VersionSupported = loaded.VersionSupported;
-  if (!loaded.VersionSupported) return opened;
-  opened.Image = std::move(loaded.Image);
+OpenedFile OpenBinxFile(const std::filesystem::path& path) {
+  OpenedFile opened;
+  opened.Image = LoadBinxImage(path);
+  const std::span<const std::uint8_t> bytes = opened.Image.Bytes();
+  opened.Path = path;
+  // The loader has refused every file without a supported version word, but the file may have
+  // shrunk under it; the survey then fails on the first header.
+  opened.BinVersion = bytes.size() >= 2 ? ReadVersionWord(bytes.first<2>()) : 0;
+  if (LayoutFor(opened.BinVersion) == nullptr) throw BinxError(ErrorKind::StreamRead);
   opened.Survey = SurveyDeadTime(opened.Image, opened.BinVersion);
-  opened.Display = DisplayOf(opened.Survey, decimalSeparator);
   return opened;
 }
 

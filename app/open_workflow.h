@@ -1,16 +1,16 @@
 #pragma once
 
-#include "core/dead_time_survey.h"
-#include "core/file_image.h"
+#include "opened_file.h"
 
-#include <cstdint>
+#include "core/dead_time_survey.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace binx::app {
 
-// What the main window shows of a survey.
+// What the main window and the command line show of a survey.
 struct SurveyDisplay {
   std::string Verdict;
   bool Consistent = false;
@@ -20,20 +20,11 @@ struct SurveyDisplay {
   std::string DeadTimeText;  // "%5.1f" nanoseconds, only when ShowsDeadTime
 };
 
-// The outcome of an open that got past the version check.
-struct OpenedBinx {
-  std::int32_t BinVersion = 0;
-  bool VersionSupported = false;
-  FileImage Image;        // the whole file, when the version is supported
-  DeadTimeSurvey Survey;
-  SurveyDisplay Display;
-};
+// Loads path whole (see LoadBinxImage, whose failures it passes on, the refusal of an
+// unsupported version included) and surveys its records.
+[[nodiscard]] OpenedFile OpenBinxFile(const std::filesystem::path& path);
 
-// Loads path whole, refuses versions other than 6, 7 and 8 (VersionSupported false, nothing
-// else filled in), surveys the records and prepares the display with the given decimal
-// separator. Every failure of loading, of the survey and of the display value is a BinxError.
-[[nodiscard]] OpenedBinx OpenBinxFile(const std::filesystem::path& path, std::string_view decimalSeparator);
-
+// Fails with "Invalid floating point operation" for a signalling NaN dead time to be shown.
 [[nodiscard]] SurveyDisplay DisplayOf(const DeadTimeSurvey& survey, std::string_view decimalSeparator);
 
 }  // namespace binx::app

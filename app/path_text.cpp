@@ -1,7 +1,6 @@
 #include "path_text.h"
 
-#include "core/binx_error.h"
-#include "core/messages.h"
+#include "app_messages.h"
 
 #include <cstring>
 
@@ -20,12 +19,12 @@ std::string SystemReason(int errorNumber) {
   return reason;
 }
 
-std::string CannotOpenMessage(const std::filesystem::path& path, int errorNumber) {
-  return FormatMessage(messages::CannotOpenFile, {AbsolutePathText(path), SystemReason(errorNumber)});
+BinxError CannotOpenError(const std::filesystem::path& path, int errorNumber) {
+  return BinxError(ErrorKind::CannotOpen, FormatMessage(messages::CannotOpenFile, {AbsolutePathText(path), SystemReason(errorNumber)}));
 }
 
-std::string CannotCreateMessage(const std::filesystem::path& path, int errorNumber) {
-  return FormatMessage(messages::CannotCreateFile, {AbsolutePathText(path), SystemReason(errorNumber)});
+BinxError CannotCreateError(const std::filesystem::path& path, int errorNumber) {
+  return BinxError(ErrorKind::CannotCreate, FormatMessage(messages::CannotCreateFile, {AbsolutePathText(path), SystemReason(errorNumber)}));
 }
 
 }  // namespace binx::app

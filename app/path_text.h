@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/binx_error.h"
+
 #include <filesystem>
 #include <string>
 
@@ -13,7 +15,7 @@ namespace binx::app {
 [[nodiscard]] std::string SystemReason(int errorNumber);
 
 // "Cannot open file "ABS". REASON" and "Cannot create file "ABS". REASON".
-[[nodiscard]] std::string CannotOpenMessage(const std::filesystem::path& path, int errorNumber);
-[[nodiscard]] std::string CannotCreateMessage(const std::filesystem::path& path, int errorNumber);
+[[nodiscard]] BinxError CannotOpenError(const std::filesystem::path& path, int errorNumber);
+[[nodiscard]] BinxError CannotCreateError(const std::filesystem::path& path, int errorNumber);
 
 }  // namespace binx::app

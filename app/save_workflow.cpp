@@ -3,7 +3,7 @@
 #include "atomic_save.h"
 
 #include "core/dead_time_rewrite.h"
-#include "core/messages.h"
+#include "app_messages.h"
 
 namespace binx::app {
 
@@ -18,12 +18,12 @@ SaveProposal ProposeOutputPath(std::string_view openedPath) {
   return proposal;
 }
 
-void RewriteAndSave(FileImage& image, std::int32_t binVersion, bool applyCorrection,
-                    Extended requestedDeadTimeNs, const std::filesystem::path& outputPath) {
-  RewriteDeadTime(image, binVersion, applyCorrection, requestedDeadTimeNs);
-  image.Seek(0);
-  SaveAtomically(outputPath, image.Bytes());
-  image.Seek(image.Size());
+void RewriteAndSave(OpenedFile& file, bool applyCorrection, Extended requestedDeadTimeNs,
+                    const std::filesystem::path& outputPath) {
+  RewriteDeadTime(file.Image, file.BinVersion, applyCorrection, requestedDeadTimeNs);
+  file.Image.Seek(0);
+  SaveAtomically(outputPath, file.Image.Bytes());
+  file.Image.Seek(file.Image.Size());
 }
 
 std::string SavedMessage(std::string_view outputPath) {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "opened_file.h"
+
 #include "core/extended_float.h"
-#include "core/file_image.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -18,12 +19,12 @@ struct SaveProposal {
 };
 [[nodiscard]] SaveProposal ProposeOutputPath(std::string_view openedPath);
 
-// Rewrites image in place with the requested dead time (or none), then stores it whole at
-// outputPath atomically. The image stays rewritten up to a failing record (BinxError from the
-// rewrite), and fully rewritten when the save itself fails; the file at outputPath is only
-// replaced by a complete copy.
-void RewriteAndSave(FileImage& image, std::int32_t binVersion, bool applyCorrection,
-                    Extended requestedDeadTimeNs, const std::filesystem::path& outputPath);
+// Rewrites the opened file's image in place with the requested dead time (or none), then
+// stores it whole at outputPath atomically. The image stays rewritten up to a failing record
+// (BinxError from the rewrite), and fully rewritten when the save itself fails; the file at
+// outputPath is only replaced by a complete copy.
+void RewriteAndSave(OpenedFile& file, bool applyCorrection, Extended requestedDeadTimeNs,
+                    const std::filesystem::path& outputPath);
 
 // "PATH with modified dead time correction successfully stored".
 [[nodiscard]] std::string SavedMessage(std::string_view outputPath);

@@ -8,6 +8,7 @@
 #include "app/open_workflow.h"
 #include "app/save_workflow.h"
 #include "core/binx_error.h"
+#include "core/binx_layout.h"
 #include "core/messages.h"
 
 #include <new>
@@ -49,21 +50,15 @@ constexpr const char* kHelp =
 
 struct UsageError {};
 
-// Open and survey as both commands do; an unsupported version is a failure here.
-app::OpenedBinx OpenForCommand(const std::string& path) {
-  app::OpenedBinx opened = app::OpenBinxFile(path, ".");
-  if (!opened.VersionSupported) throw BinxError(messages::UnsupportedVersion);
-  return opened;
-}
-
 int Survey(const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() != 2) throw UsageError{};
-  const app::OpenedBinx opened = OpenForCommand(args[1]);
+  const app::OpenedFile opened = app::OpenBinxFile(args[1]);
+  const app::SurveyDisplay display = app::DisplayOf(opened.Survey, ".");
   std::ostringstream text;
-  text << opened.Display.Verdict << '\n';
-  if (opened.Display.Consistent) {
-    text << "Dead time correction enabled: " << (opened.Display.ShowsDeadTime ? "yes" : "no") << '\n';
-    if (opened.Display.ShowsDeadTime) text << "Dead time (ns): " << opened.Display.DeadTimeText << '\n';
+  text << display.Verdict << '\n';
+  if (display.Consistent) {
+    text << "Dead time correction enabled: " << (display.ShowsDeadTime ? "yes" : "no") << '\n';
+    if (display.ShowsDeadTime) text << "Dead time (ns): " << display.DeadTimeText << '\n';
   }
   out << text.str();
   return 0;
@@ -71,9 +66,9 @@ int Survey(const std::vector<std::string>& args, std::ostream& out) {
 
 int Records(const std::vector<std::string>& args, std::ostream& out) {
   if (args.size() != 2) throw UsageError{};
-  app::LoadedFile loaded = app::LoadBinxFile(args[1]);
-  if (!loaded.VersionSupported) throw BinxError(messages::UnsupportedVersion);
-  WriteRecordsTable(loaded.Image, loaded.BinVersion, out);
+  app::OpenedFile opened;
+  opened.Image = app::LoadBinxImage(args[1]);
+  WriteRecordsTable(opened.Image, ReadVersionWord(opened.Image.Bytes().first<2>()), out);
   return 0;
 }
 
@@ -100,9 +95,9 @@ int Rewrite(const std::vector<std::string>& args, std::ostream& out) {
   }
   if (positional.size() != 2 || deadTimeText.has_value() == noCorrection) throw UsageError{};
 
-  app::OpenedBinx opened = OpenForCommand(positional[0]);
+  app::OpenedFile opened = app::OpenBinxFile(positional[0]);
   const Extended requested = noCorrection ? 0.0L : app::ParseDeadTimeNs(*deadTimeText, ".");
-  app::RewriteAndSave(opened.Image, opened.BinVersion, !noCorrection, requested, positional[1]);
+  app::RewriteAndSave(opened, !noCorrection, requested, positional[1]);
   out << app::SavedMessage(positional[1]) << '\n';
   return 0;
 }

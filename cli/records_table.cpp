@@ -1,12 +1,10 @@
 #include "records_table.h"
 
 #include "app/dead_time_text.h"
-#include "core/binx_layout.h"
+#include "core/record_report.h"
 
 #include <array>
-#include <cmath>
 #include <ostream>
-#include <stdexcept>
 
 namespace binx::cli {
 
@@ -18,35 +16,27 @@ const char* MeasTypeName(std::uint8_t measType) {
   return measType < names.size() ? names[measType] : "-";
 }
 
+const char* AgreementText(ReferenceAgreement agreement) {
+  switch (agreement) {
+    case ReferenceAgreement::Reference: return "ref";
+    case ReferenceAgreement::Agrees: return "yes";
+    case ReferenceAgreement::Differs:
+    case ReferenceAgreement::NotComparable: return "no";
+    case ReferenceAgreement::NotCorrectable: break;
+  }
+  return "-";
+}
+
 }  // namespace
 
 void WriteRecordsTable(FileImage& image, std::int32_t binVersion, std::ostream& out) {
-  const HeaderLayout* layout = LayoutFor(binVersion);
-  if (layout == nullptr) throw std::invalid_argument("WriteRecordsTable: no layout for this version");
-
   out << "record\toffset\ttype\tname\tpoints\tcorrectable\tdt_enabled\tdead_time_ns\tagrees\n";
-  bool referenceFound = false;
-  std::uint8_t refDTenabled = 0;
-  float refDeadTime = 0.0F;
-  std::int64_t number = 0;
-  WalkRecordHeaders(image, *layout, [&](const RecordHeader& header, std::int64_t offset) {
-    const bool correctable = IsCorrectableType(header.MeasType);
-    const char* agrees = "-";
-    if (correctable && !referenceFound) {
-      referenceFound = true;
-      refDTenabled = header.DTenabled;
-      refDeadTime = header.DeadTime;
-      agrees = "ref";
-    } else if (correctable) {
-      // A NaN never agrees; unlike the survey, listing does not stop at one.
-      const bool same = header.DTenabled == refDTenabled && !std::isnan(header.DeadTime) &&
-                        !std::isnan(refDeadTime) && header.DeadTime == refDeadTime;
-      agrees = same ? "yes" : "no";
-    }
-    out << ++number << '\t' << offset << '\t' << static_cast<int>(header.MeasType) << '\t'
-        << MeasTypeName(header.MeasType) << '\t' << header.PointCount << '\t'
-        << (correctable ? "yes" : "no") << '\t' << static_cast<int>(header.DTenabled) << '\t'
-        << app::FormatFixed(static_cast<double>(header.DeadTime) * 1e9, 3, ".") << '\t' << agrees << '\n';
+  ReportRecords(image, binVersion, [&](const RecordReport& r) {
+    out << r.Number << '\t' << r.Offset << '\t' << static_cast<int>(r.MeasType) << '\t'
+        << MeasTypeName(r.MeasType) << '\t' << r.PointCount << '\t' << (r.Correctable ? "yes" : "no")
+        << '\t' << static_cast<int>(r.DTenabled) << '\t'
+        << app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, ".") << '\t'
+        << AgreementText(r.Agreement) << '\n';
   });
 }
 

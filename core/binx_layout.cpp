@@ -69,7 +69,7 @@ void SkipCountBlock(FileImage& image, const RecordHeader& header) {
 
 void ReadCountBlock(FileImage& image, const RecordHeader& header, std::vector<std::int32_t>& counts) {
   const std::int64_t bytes = CountBlockSize(header.PointCount);
-  if (header.PointCount < 0 || !image.CanRead(bytes)) throw BinxError(messages::StreamRead);
+  if (header.PointCount < 0 || !image.CanRead(bytes)) throw BinxError(ErrorKind::StreamRead);
   counts.resize(static_cast<std::size_t>(header.PointCount));
   static_assert(std::endian::native == std::endian::little, "counts are copied as they stand");
   image.ReadExact(counts.data(), bytes);
@@ -97,7 +97,7 @@ bool HasMoreRecords(const FileImage& image) { return image.Position() < image.Si
 
 void CheckPointCount(const RecordHeader& header) {
   if (header.PointCount < 0 || header.PointCount >= PointCountLimit) {
-    throw BinxError(messages::RangeCheck);
+    throw BinxError(ErrorKind::RangeCheck);
   }
 }
 

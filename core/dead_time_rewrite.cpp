@@ -6,7 +6,6 @@
 
 #include <new>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,11 @@ namespace {
 [[noreturn]] void Fail(FpFault fault) {
   switch (fault) {
     case FpFault::DivisionByZero:
-      throw BinxError(messages::DivisionByZero);
+      throw BinxError(ErrorKind::DivisionByZero);
     case FpFault::Overflow:
-      throw BinxError(messages::Overflow);
+      throw BinxError(ErrorKind::Overflow);
     default:
-      throw BinxError(messages::InvalidOperation);
+      throw BinxError(ErrorKind::InvalidOperation);
   }
 }
 
@@ -76,7 +75,7 @@ std::int64_t RoundToCount(Extended q) {
 
 // A float header field entering the arithmetic.
 Extended Widen(float value) {
-  if (IsSignallingNaN(value)) throw BinxError(messages::InvalidOperation);
+  if (IsSignallingNaN(value)) throw BinxError(ErrorKind::InvalidOperation);
   return value;
 }
 
@@ -100,7 +99,8 @@ struct RecordContext {
 };
 
 [[noreturn]] void FailCountOutOfRange(std::int64_t recordNumber) {
-  throw BinxError(FormatMessage(messages::CorrectedCountOutOfRange, {std::to_string(recordNumber)}));
+  throw BinxError(ErrorKind::CountOutOfRange,
+                  FormatMessage(messages::CorrectedCountOutOfRange, {std::to_string(recordNumber)}));
 }
 
 void UndoExactly(std::span<std::int32_t> counts, const RecordContext& r) {
@@ -202,7 +202,7 @@ void RewriteDeadTime(FileImage& image, std::int32_t binVersion, bool applyCorrec
   image.Seek(0);
   if (!HasMoreRecords(image)) return;
   const HeaderLayout* layout = LayoutFor(binVersion);
-  if (layout == nullptr) throw std::invalid_argument("RewriteDeadTime: no layout for this version");
+  if (layout == nullptr) throw BinxError(ErrorKind::UnsupportedVersion);
 
   std::vector<std::int32_t> counts;
   std::int64_t recordNumber = 0;
@@ -213,7 +213,7 @@ void RewriteDeadTime(FileImage& image, std::int32_t binVersion, bool applyCorrec
     CheckPointCount(header);
     if (!IsCorrectableType(header.MeasType)) {
       // Its counts must be there, but they are left where they are, unread.
-      if (!image.CanRead(CountBlockSize(header.PointCount))) throw BinxError(messages::StreamRead);
+      if (!image.CanRead(CountBlockSize(header.PointCount))) throw BinxError(ErrorKind::StreamRead);
       SkipCountBlock(image, header);
       continue;
     }
@@ -221,7 +221,7 @@ void RewriteDeadTime(FileImage& image, std::int32_t binVersion, bool applyCorrec
     try {
       ReadCountBlock(image, header, counts);
     } catch (const std::bad_alloc&) {
-      throw BinxError(messages::OutOfMemory);
+      throw BinxError(ErrorKind::OutOfMemory);
     }
     // Every correctable record needs its channel time, even one whose counts stay as they are.
     const RecordContext context{ChannelTimeOf(header), header.DeadTime, newDeadTime, recordNumber};

@@ -1,35 +1,31 @@
 #include "dead_time_survey.h"
 
 #include "binx_error.h"
-#include "binx_layout.h"
-#include "messages.h"
-
-#include <cmath>
-#include <stdexcept>
+#include "record_report.h"
 
 namespace binx {
 
 DeadTimeSurvey SurveyDeadTime(FileImage& image, std::int32_t binVersion) {
-  const HeaderLayout* layout = LayoutFor(binVersion);
-  if (layout == nullptr) throw std::invalid_argument("SurveyDeadTime: no layout for this version");
-
   DeadTimeSurvey survey;
   // No early exit once the verdict is settled: a damaged record later in the file must
   // still be reported rather than hidden behind a verdict.
-  WalkRecordHeaders(image, *layout, [&](const RecordHeader& header, std::int64_t) {
-    if (!IsCorrectableType(header.MeasType)) return;
-    if (!survey.Found) {
-      survey.Found = true;
-      survey.RefDTenabled = header.DTenabled;
-      survey.RefDeadTime = header.DeadTime;
-      return;
+  ReportRecords(image, binVersion, [&](const RecordReport& record) {
+    switch (record.Agreement) {
+      case ReferenceAgreement::Reference:
+        survey.Found = true;
+        survey.RefDTenabled = record.DTenabled;
+        survey.RefDeadTime = record.DeadTime;
+        break;
+      case ReferenceAgreement::Differs:
+        survey.Consistent = false;
+        break;
+      case ReferenceAgreement::NotComparable:
+        // An ordered comparison with a NaN is an invalid operation.
+        throw BinxError(ErrorKind::InvalidOperation);
+      case ReferenceAgreement::Agrees:
+      case ReferenceAgreement::NotCorrectable:
+        break;
     }
-    if (header.DTenabled != survey.RefDTenabled) survey.Consistent = false;
-    // An ordered comparison with a NaN is an invalid operation.
-    if (std::isnan(header.DeadTime) || std::isnan(survey.RefDeadTime)) {
-      throw BinxError(messages::InvalidOperation);
-    }
-    if (header.DeadTime != survey.RefDeadTime) survey.Consistent = false;
   });
   return survey;
 }

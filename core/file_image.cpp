@@ -30,14 +30,14 @@ bool FileImage::CanRead(std::int64_t n) const {
 }
 
 void FileImage::ReadExact(void* destination, std::int64_t n) {
-  if (!CanRead(n)) throw BinxError(messages::StreamRead);
+  if (!CanRead(n)) throw BinxError(ErrorKind::StreamRead);
   if (n == 0) return;
   std::memcpy(destination, bytes_.get() + position_, static_cast<std::size_t>(n));
   position_ += n;
 }
 
 void FileImage::WriteInPlace(const void* source, std::int64_t n) {
-  if (!CanRead(n)) throw BinxError(messages::StreamWrite);
+  if (!CanRead(n)) throw BinxError(ErrorKind::StreamWrite);
   if (n == 0) return;
   std::memcpy(bytes_.get() + position_, source, static_cast<std::size_t>(n));
   position_ += n;

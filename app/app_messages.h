@@ -1,0 +1,18 @@
+#pragma once
+
+// The texts that the front ends show of opening, saving and reading numbers. Texts with %s
+// are formats for FormatMessage.
+
+namespace binx::app::messages {
+
+inline constexpr const char* CannotOpenFile = "Cannot open file \"%s\". %s";
+inline constexpr const char* CannotCreateFile = "Cannot create file \"%s\". %s";
+inline constexpr const char* InvalidFloatText = "'%s' is not a valid floating point value";
+
+inline constexpr const char* VerdictConsistent =
+    "Dead time correction consistent throughout the BIN file";
+inline constexpr const char* VerdictNotConsistent =
+    "Dead time correction is not consistent throughout the BIN file";
+inline constexpr const char* SavedSuffix = " with modified dead time correction successfully stored";
+
+}  // namespace binx::app::messages
