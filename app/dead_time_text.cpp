@@ -24,10 +24,12 @@ std::string FormatFixed(double value, int decimals, std::string_view separator) 
 
 std::string FormatDeadTimeNs(float deadTimeSeconds, std::string_view separator) {
   if (IsSignallingNaN(deadTimeSeconds)) throw BinxError(ErrorKind::InvalidOperation);
-  // Exact in double: a float times 10^9 needs at most 24 + 30 significant bits.
+  // Exact in double: 10^9 is 2^9 times 5^9, so the product has at most the float's 24
+  // significant bits plus the 21 of 5^9.
   const double nanoseconds = static_cast<double>(deadTimeSeconds) * 1e9;
   std::string text = FormatFixed(nanoseconds, 1, separator);
-  // printf's width counts characters, and the separator is one character however many bytes.
+  // printf's width would count bytes; the field is five characters wide, and a separator of
+  // several bytes (U+066B, say) is one character.
   std::size_t width = text.size();
   if (std::isfinite(nanoseconds) && separator.size() > 1) width -= separator.size() - 1;
   if (width < 5) text.insert(0, 5 - width, ' ');

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/binx_error.h"
 #include "core/messages.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 // A broken invariant is a bug: say where, then stop hard so that the fuzzer keeps the input.
@@ -17,13 +19,31 @@
 
 namespace binx::fuzz {
 
-// Whether text is one of the messages the core may fail with; the record number of the
-// count message is a decimal number from 1.
-[[nodiscard]] inline bool IsCoreMessage(std::string_view text) {
-  for (const std::string_view known :
-       {messages::StreamRead, messages::StreamWrite, messages::InvalidOperation, messages::DivisionByZero,
-        messages::Overflow, messages::RangeCheck, messages::OutOfMemory}) {
-    if (text == known) return true;
+// How an operation failed: its kind, and the text (which names the record for a count out of
+// range).
+struct Failure {
+  ErrorKind Kind;
+  std::string Message;
+  bool operator==(const Failure&) const = default;
+};
+
+// Whether error is one the core may raise, with the text its kind gives; the record number of
+// a count out of range is a decimal number from 1.
+[[nodiscard]] inline bool IsCoreError(const BinxError& error) {
+  const std::string_view text = error.what();
+  switch (error.Kind()) {
+    case ErrorKind::StreamRead:
+    case ErrorKind::StreamWrite:
+    case ErrorKind::RangeCheck:
+    case ErrorKind::InvalidOperation:
+    case ErrorKind::DivisionByZero:
+    case ErrorKind::Overflow:
+    case ErrorKind::OutOfMemory:
+      return text == TextOf(error.Kind());
+    case ErrorKind::CountOutOfRange:
+      break;
+    default:
+      return false;
   }
   const std::string_view format = messages::CorrectedCountOutOfRange;
   const std::string_view prefix = format.substr(0, format.find("%d"));

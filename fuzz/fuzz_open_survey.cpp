@@ -1,14 +1,15 @@
 #include "fuzz_checks.h"
+#include "model_arithmetic.h"
 
+#include "app/app_messages.h"
 #include "app/dead_time_text.h"
 #include "app/open_workflow.h"
-#include "cli/records_table.h"
 #include "core/binx_error.h"
 #include "core/binx_layout.h"
 #include "core/dead_time_survey.h"
 #include "core/extended_float.h"
 #include "core/file_image.h"
-#include "core/messages.h"
+#include "core/record_report.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,35 +18,45 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// The bytes of a BINX file, opened as the main window opens one: survey and verdict text,
-// then the command line's listing of the records.
+// The bytes of a BINX file, opened as the front ends open one: the survey and its verdict
+// text, then the per-record report that the listings show.
 namespace binx::fuzz {
 namespace {
 
-// One listed record as a walk of our own sees it.
+// One reported record as a walk of our own sees it.
 struct ExpectedRow {
   std::int64_t Offset = 0;
   RecordHeader Header;
-  std::string Agrees;  // "ref", "yes", "no", or "-" for a record that is not correctable
+  ReferenceAgreement Agreement = ReferenceAgreement::NotCorrectable;
+  bool ChannelTimeFails = false;
 };
 
 // What opening the bytes must give, from a walk of its own rather than the core's.
 struct ExpectedOpen {
-  std::vector<ExpectedRow> Rows;         // every record the walk accepted, in file order
-  std::optional<std::string> WalkError;  // why the walk itself fails
-  std::optional<std::string> SurveyError;
+  std::vector<ExpectedRow> Rows;        // every record the walk accepted, in file order
+  std::optional<ErrorKind> WalkError;   // why the walk itself fails
+  std::optional<ErrorKind> SurveyError;
   DeadTimeSurvey Survey;
 };
 
-std::string AgreementOf(const RecordHeader& header, const DeadTimeSurvey& reference) {
-  const bool same = header.DTenabled == reference.RefDTenabled && !std::isnan(header.DeadTime) &&
-                    !std::isnan(reference.RefDeadTime) && header.DeadTime == reference.RefDeadTime;
-  return same ? "yes" : "no";
+ReferenceAgreement AgreementOf(const RecordHeader& header, const DeadTimeSurvey& reference) {
+  if (std::isnan(header.DeadTime) || std::isnan(reference.RefDeadTime)) return ReferenceAgreement::NotComparable;
+  const bool same = header.DTenabled == reference.RefDTenabled && header.DeadTime == reference.RefDeadTime;
+  return same ? ReferenceAgreement::Agrees : ReferenceAgreement::Differs;
+}
+
+bool ChannelTimeFails(const RecordHeader& header) {
+  ExtendedPrecisionScope precision;
+  try {
+    (void)ModelChannelTime(header);
+    return false;
+  } catch (const BinxError&) {
+    return true;
+  }
 }
 
 ExpectedOpen ExpectOpen(std::span<const std::uint8_t> bytes, const HeaderLayout& layout) {
@@ -56,25 +67,26 @@ ExpectedOpen ExpectOpen(std::span<const std::uint8_t> bytes, const HeaderLayout&
   std::int64_t position = 0;
   do {
     if (position > size || size - position < layout.HeaderSize) {
-      expected.WalkError = messages::StreamRead;
+      expected.WalkError = ErrorKind::StreamRead;
       break;
     }
     image.Seek(position);
-    ExpectedRow row{position, ReadRecordHeader(image, layout), "-"};
+    ExpectedRow row{position, ReadRecordHeader(image, layout)};
     const RecordHeader& header = row.Header;
     if (header.PointCount < 0 || header.PointCount >= PointCountLimit) {
-      expected.WalkError = messages::RangeCheck;
+      expected.WalkError = ErrorKind::RangeCheck;
       break;
     }
     if (IsCorrectableType(header.MeasType)) {
+      row.ChannelTimeFails = ChannelTimeFails(header);
       if (!survey.Found) {
         survey = {true, true, header.DTenabled, header.DeadTime};
-        row.Agrees = "ref";
+        row.Agreement = ReferenceAgreement::Reference;
       } else {
-        row.Agrees = AgreementOf(header, survey);
+        row.Agreement = AgreementOf(header, survey);
         if (header.DTenabled != survey.RefDTenabled) survey.Consistent = false;
         if (std::isnan(header.DeadTime) || std::isnan(survey.RefDeadTime)) {
-          if (!expected.SurveyError) expected.SurveyError = messages::InvalidOperation;
+          if (!expected.SurveyError) expected.SurveyError = ErrorKind::InvalidOperation;
         } else if (header.DeadTime != survey.RefDeadTime) {
           survey.Consistent = false;
         }
@@ -87,17 +99,6 @@ ExpectedOpen ExpectOpen(std::span<const std::uint8_t> bytes, const HeaderLayout&
   return expected;
 }
 
-std::vector<std::string_view> Split(std::string_view text, char separator) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(separator); at != std::string_view::npos; at = text.find(separator, start)) {
-    parts.push_back(text.substr(start, at - start));
-    start = at + 1;
-  }
-  parts.push_back(text.substr(start));
-  return parts;
-}
-
 void CheckDisplay(const DeadTimeSurvey& survey) {
   const bool showsDeadTime = survey.Consistent && survey.RefDTenabled == 1;
   try {
@@ -105,7 +106,7 @@ void CheckDisplay(const DeadTimeSurvey& survey) {
     BINX_FUZZ_REQUIRE(!(showsDeadTime && IsSignallingNaN(survey.RefDeadTime)));
     BINX_FUZZ_REQUIRE(display.Consistent == survey.Consistent);
     BINX_FUZZ_REQUIRE(display.Verdict ==
-                      (survey.Consistent ? messages::VerdictConsistent : messages::VerdictNotConsistent));
+                      (survey.Consistent ? app::messages::VerdictConsistent : app::messages::VerdictNotConsistent));
     BINX_FUZZ_REQUIRE(display.ShowsDeadTime == showsDeadTime);
     BINX_FUZZ_REQUIRE(display.DeadTimeText.empty() != showsDeadTime);
     if (showsDeadTime && std::isfinite(survey.RefDeadTime)) {
@@ -115,9 +116,8 @@ void CheckDisplay(const DeadTimeSurvey& survey) {
       BINX_FUZZ_REQUIRE(std::fabs(shown - nanoseconds) <= 0.05L + std::fabs(nanoseconds) * 0x1p-62L);
     }
   } catch (const BinxError& e) {
-    BINX_FUZZ_REQUIRE(IsCoreMessage(e.what()));
+    BINX_FUZZ_REQUIRE(IsCoreError(e) && e.Kind() == ErrorKind::InvalidOperation);
     BINX_FUZZ_REQUIRE(showsDeadTime && IsSignallingNaN(survey.RefDeadTime));
-    BINX_FUZZ_REQUIRE(std::string_view(e.what()) == messages::InvalidOperation);
   }
 }
 
@@ -135,37 +135,35 @@ void CheckSurvey(FileImage& image, std::int32_t version, const ExpectedOpen& exp
     BINX_FUZZ_REQUIRE(image.Position() >= image.Size());
     CheckDisplay(survey);
   } catch (const BinxError& e) {
-    BINX_FUZZ_REQUIRE(IsCoreMessage(e.what()));
-    BINX_FUZZ_REQUIRE(expected.SurveyError && *expected.SurveyError == e.what());
+    BINX_FUZZ_REQUIRE(IsCoreError(e));
+    BINX_FUZZ_REQUIRE(expected.SurveyError == e.Kind());
   }
 }
 
-// The listing never stops at a NaN, only where the walk does, and keeps the rows it wrote.
-void CheckRecordsTable(FileImage& image, std::int32_t version, const ExpectedOpen& expected) {
-  std::ostringstream out;
+// The report never stops at a NaN, only where the walk does, and has reported every record
+// before that point.
+void CheckRecordReport(FileImage& image, std::int32_t version, const ExpectedOpen& expected) {
+  std::vector<RecordReport> reports;
   try {
-    cli::WriteRecordsTable(image, version, out);
+    ReportRecords(image, version, [&](const RecordReport& report) { reports.push_back(report); });
     BINX_FUZZ_REQUIRE(!expected.WalkError);
   } catch (const BinxError& e) {
-    BINX_FUZZ_REQUIRE(IsCoreMessage(e.what()));
-    BINX_FUZZ_REQUIRE(expected.WalkError && *expected.WalkError == e.what());
+    BINX_FUZZ_REQUIRE(IsCoreError(e));
+    BINX_FUZZ_REQUIRE(expected.WalkError == e.Kind());
   }
-  const std::string table = out.str();
-  std::vector<std::string_view> lines = Split(table, '\n');
-  BINX_FUZZ_REQUIRE(lines.size() >= 2 && lines.back().empty());
-  lines.pop_back();
-  BINX_FUZZ_REQUIRE(lines.size() == expected.Rows.size() + 1);
-  for (std::size_t i = 0; i < expected.Rows.size(); ++i) {
+  BINX_FUZZ_REQUIRE(reports.size() == expected.Rows.size());
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    const RecordReport& report = reports[i];
     const ExpectedRow& row = expected.Rows[i];
-    const std::vector<std::string_view> fields = Split(lines[i + 1], '\t');
-    BINX_FUZZ_REQUIRE(fields.size() == 9);
-    BINX_FUZZ_REQUIRE(fields[0] == std::to_string(i + 1));
-    BINX_FUZZ_REQUIRE(fields[1] == std::to_string(row.Offset));
-    BINX_FUZZ_REQUIRE(fields[2] == std::to_string(row.Header.MeasType));
-    BINX_FUZZ_REQUIRE(fields[4] == std::to_string(row.Header.PointCount));
-    BINX_FUZZ_REQUIRE(fields[5] == (IsCorrectableType(row.Header.MeasType) ? "yes" : "no"));
-    BINX_FUZZ_REQUIRE(fields[6] == std::to_string(row.Header.DTenabled));
-    BINX_FUZZ_REQUIRE(fields[8] == row.Agrees);
+    BINX_FUZZ_REQUIRE(report.Number == static_cast<std::int64_t>(i) + 1);
+    BINX_FUZZ_REQUIRE(report.Offset == row.Offset);
+    BINX_FUZZ_REQUIRE(report.MeasType == row.Header.MeasType);
+    BINX_FUZZ_REQUIRE(report.PointCount == row.Header.PointCount);
+    BINX_FUZZ_REQUIRE(report.DTenabled == row.Header.DTenabled);
+    BINX_FUZZ_REQUIRE(std::bit_cast<std::uint32_t>(report.DeadTime) == std::bit_cast<std::uint32_t>(row.Header.DeadTime));
+    BINX_FUZZ_REQUIRE(report.Correctable == IsCorrectableType(row.Header.MeasType));
+    BINX_FUZZ_REQUIRE(report.Agreement == row.Agreement);
+    BINX_FUZZ_REQUIRE(report.ChannelTimeFails == row.ChannelTimeFails);
   }
 }
 
@@ -184,7 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FileImage image = FileImage::FromBytes(input);
   fuzz::CheckSurvey(image, version, expected);
   BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes(), input));
-  fuzz::CheckRecordsTable(image, version, expected);
+  fuzz::CheckRecordReport(image, version, expected);
   BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes(), input));
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "fuzz_checks.h"
+#include "model_arithmetic.h"
 #include "rewrite_request.h"
 
 #include "core/binx_error.h"
@@ -21,90 +22,15 @@
 #include <vector>
 
 // A save of the bytes of a BINX file with a chosen dead time, checked against a plain model
-// of the rewrite that tests the floating-point flags after every operation. The model shares
-// no arithmetic with the core, so a fault of the core's one-test-per-record fast path, of
-// its fall-back to the exact path or of its flag handling shows as a difference.
+// of the rewrite built on the flag-testing arithmetic of model_arithmetic.h.
 namespace binx::fuzz {
 namespace {
-
-[[noreturn]] void Fail(const char* message) { throw BinxError(message); }
-
-void FailOnFlags() {
-  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-  if (raised & FE_INVALID) Fail(messages::InvalidOperation);
-  if (raised & FE_DIVBYZERO) Fail(messages::DivisionByZero);
-  if (raised & FE_OVERFLOW) Fail(messages::Overflow);
-}
-
-// Operands are read from volatile memory after the flags are cleared, and the result is
-// stored to volatile memory before they are tested, so the operation stays between the two.
-Extended Mul(Extended a, Extended b) {
-  volatile Extended x = a, y = b;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile Extended r = x * y;
-  FailOnFlags();
-  return r;
-}
-
-Extended Add(Extended a, Extended b) {
-  volatile Extended x = a, y = b;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile Extended r = x + y;
-  FailOnFlags();
-  return r;
-}
-
-Extended Sub(Extended a, Extended b) {
-  volatile Extended x = a, y = b;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile Extended r = x - y;
-  FailOnFlags();
-  return r;
-}
-
-Extended Div(Extended a, Extended b) {
-  volatile Extended x = a, y = b;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile Extended r = x / y;
-  FailOnFlags();
-  return r;
-}
-
-double ToDouble(Extended a) {
-  volatile Extended x = a;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile double r = static_cast<double>(x);
-  FailOnFlags();
-  return r;
-}
-
-float ToFloat(Extended a) {
-  volatile Extended x = a;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile float r = static_cast<float>(x);
-  FailOnFlags();
-  return r;
-}
-
-std::int64_t ToCount(Extended a) {
-  volatile Extended x = a;
-  std::feclearexcept(FE_ALL_EXCEPT);
-  volatile long long r = std::llrint(x);
-  FailOnFlags();
-  return r;
-}
-
-Extended FromField(float value) {
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-  const bool signalling = (bits & 0x7FC00000U) == 0x7F800000U && (bits & 0x003FFFFFU) != 0;
-  if (signalling) Fail(messages::InvalidOperation);
-  return value;
-}
 
 std::int32_t Checked(std::int32_t entering, std::int64_t result, std::int64_t recordNumber) {
   const bool fits = result >= INT32_MIN && result <= INT32_MAX;
   if (!fits || (entering > 0 && result <= 0)) {
-    throw BinxError(FormatMessage(messages::CorrectedCountOutOfRange, {std::to_string(recordNumber)}));
+    throw BinxError(ErrorKind::CountOutOfRange,
+                    FormatMessage(messages::CorrectedCountOutOfRange, {std::to_string(recordNumber)}));
   }
   return static_cast<std::int32_t>(result);
 }
@@ -121,13 +47,13 @@ void ModelRewrite(std::vector<std::uint8_t>& bytes, const HeaderLayout& layout, 
   std::vector<std::int32_t> counts;
   while (position < size) {
     ++recordNumber;
-    if (size - position < layout.HeaderSize) Fail(messages::StreamRead);
+    if (size - position < layout.HeaderSize) Fail(ErrorKind::StreamRead);
     image.Seek(position);
     const RecordHeader header = ReadRecordHeader(image, layout);
-    if (header.PointCount < 0 || header.PointCount >= PointCountLimit) Fail(messages::RangeCheck);
+    if (header.PointCount < 0 || header.PointCount >= PointCountLimit) Fail(ErrorKind::RangeCheck);
     const std::int64_t countsAt = position + layout.HeaderSize;
     const std::int64_t blockSize = std::int64_t{4} * header.PointCount;
-    if (size - countsAt < blockSize) Fail(messages::StreamRead);
+    if (size - countsAt < blockSize) Fail(ErrorKind::StreamRead);
     const std::int64_t next = countsAt + blockSize;
     if (!IsCorrectableType(header.MeasType)) {
       position = next;
@@ -137,9 +63,7 @@ void ModelRewrite(std::vector<std::uint8_t>& bytes, const HeaderLayout& layout, 
     counts.resize(static_cast<std::size_t>(header.PointCount));
     if (blockSize > 0) std::memcpy(counts.data(), bytes.data() + countsAt, static_cast<std::size_t>(blockSize));
 
-    Extended duration = Sub(FromField(header.RangeEnd), FromField(header.RangeStart));
-    if (IsRampType(header.MeasType)) duration = Div(duration, FromField(header.RampRate));
-    const Extended t = ToDouble(Div(duration, static_cast<Extended>(header.PointCount)));
+    const Extended t = ModelChannelTime(header);
 
     if (header.DTenabled == 1) {
       for (std::int32_t& count : counts) {
@@ -213,23 +137,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (layout == nullptr) return 0;
 
   std::vector<std::uint8_t> expected(input.begin(), input.end());
-  std::optional<std::string> expectedError;
+  std::optional<fuzz::Failure> expectedError;
   try {
     fuzz::ModelRewrite(expected, *layout, request->Apply, request->DeadTimeNs);
   } catch (const BinxError& e) {
-    expectedError = e.what();
+    expectedError = fuzz::Failure{e.Kind(), e.what()};
   }
 
   FileImage image = FileImage::FromBytes(input);
-  std::optional<std::string> error;
+  std::optional<fuzz::Failure> error;
   try {
     RewriteDeadTime(image, version, request->Apply, request->DeadTimeNs);
   } catch (const BinxError& e) {
-    error = e.what();
+    BINX_FUZZ_REQUIRE(fuzz::IsCoreError(e));
+    error = fuzz::Failure{e.Kind(), e.what()};
   }
 
   BINX_FUZZ_REQUIRE(image.Size() == static_cast<std::int64_t>(input.size()));
-  BINX_FUZZ_REQUIRE(!error || fuzz::IsCoreMessage(*error));
+  // The kind, and for a count out of range the record it names.
   BINX_FUZZ_REQUIRE(error == expectedError);
   BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes(), expected));
   if (!error) {

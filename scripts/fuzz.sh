@@ -15,7 +15,7 @@ esac
 build=build/fuzz
 cmake -S . -B "$build" -G Ninja \
   -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBINX_LIBFUZZER=ON -DBINX_TESTS=OFF -DBINX_BENCH=OFF -DBINX_GUI=OFF -DBINX_SANITIZE=OFF
+  -DBINX_LIBFUZZER=ON -DBINX_TESTS=OFF -DBINX_BENCH=OFF -DBINX_GUI=OFF -DBINX_SANITIZE=OFF -DBINX_WERROR=ON
 # The seed corpora are written by the fuzz_seeds target, part of the default build.
 cmake --build "$build" -- -j2
 

@@ -6,15 +6,14 @@ cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh test
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINX_SANITIZE=ON -DBINX_BENCH=OFF
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBINX_SANITIZE=ON -DBINX_BENCH=OFF \
+  -DBINX_WERROR=ON
 cmake --build build/test --parallel 2
 ctest --test-dir build/test --output-on-failure -j2 --timeout 600
 
 # The benchmarks are built (not run) so that they keep compiling.
 cmake -S . -B build/bench-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DBINX_TESTS=OFF -DBINX_BENCH=ON \
-  -DBINX_FUZZ=OFF -DBINX_GUI=OFF
+  -DBINX_FUZZ=OFF -DBINX_GUI=OFF -DBINX_WERROR=ON
 cmake --build build/bench-check --parallel 2
 
-if [ -x scripts/fuzz.sh ]; then
-  scripts/fuzz.sh "${BINX_FUZZ_SECONDS:-25}"
-fi
+scripts/fuzz.sh "${BINX_FUZZ_SECONDS:-25}"

@@ -10,6 +10,7 @@
 #include "app/error_text.h"
 #include "app/open_workflow.h"
 #include "app/save_workflow.h"
+#include "core/binx_error.h"
 #include "core/messages.h"
 
 #include <QCheckBox>
@@ -147,21 +148,22 @@ void TForm1::btnOpenClick() {
     if (!chosen) return;
     // Opened into a result of its own: until the open has completed, the window and the file
     // it describes stay exactly as they were.
-    binx::app::OpenedBinx opened;
-    {
+    binx::app::OpenedFile opened;
+    binx::app::SurveyDisplay display;
+    try {
       // Back to the normal cursor before any box comes up, on every way out.
       const binx::ui::BusyCursor busy;
-      opened = binx::app::OpenBinxFile(binx::ui::ToPath(*chosen), DecimalSeparator());
-    }
-    if (!opened.VersionSupported) {
-      Dialogs.ShowInformation(this, kInformation, QString::fromLatin1(binx::messages::UnsupportedVersion));
+      opened = binx::app::OpenBinxFile(binx::ui::ToPath(*chosen));
+      display = binx::app::DisplayOf(opened.Survey, DecimalSeparator());
+    } catch (const binx::BinxError& error) {
+      // A refused version is an outcome to tell, not an error.
+      if (error.Kind() != binx::ErrorKind::UnsupportedVersion) throw;
+      Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(error.what()));
       return;
     }
-    MemStream = std::move(opened.Image);
-    BinVersion = opened.BinVersion;
-    LoadedPath = *chosen;
+    Opened = std::move(opened);
     SetCaption(lblBINfilename, *chosen);
-    ShowSurvey(opened.Display);
+    ShowSurvey(display);
   });
 }
 
@@ -184,14 +186,13 @@ void TForm1::ShowSurvey(const binx::app::SurveyDisplay& display) {
 
 void TForm1::btnSaveClick() {
   Guarded([this] {
-    const binx::app::SaveProposal proposal = binx::app::ProposeOutputPath(binx::ui::ToUtf8(LoadedPath));
+    const binx::app::SaveProposal proposal = binx::app::ProposeOutputPath(Opened.Path.string());
     const std::optional<QString> chosen = Dialogs.ChooseSavePath(
         this, binx::ui::FromUtf8(proposal.InitialDirectory), binx::ui::FromUtf8(proposal.FileName));
     if (!chosen) return;
     const binx::Extended requestedNs =
         binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(edtDT_Out->text()), DecimalSeparator());
-    binx::app::RewriteAndSave(MemStream, BinVersion, chkDTenabledOut->isChecked(), requestedNs,
-                              binx::ui::ToPath(*chosen));
+    binx::app::RewriteAndSave(Opened, chkDTenabledOut->isChecked(), requestedNs, binx::ui::ToPath(*chosen));
     Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(binx::app::SavedMessage(binx::ui::ToUtf8(*chosen))));
   });
 }

@@ -1,11 +1,9 @@
 #pragma once
 
-#include "core/file_image.h"
+#include "app/opened_file.h"
 
 #include <QString>
 #include <QWidget>
-
-#include <cstdint>
 
 class QCheckBox;
 class QGroupBox;
@@ -51,11 +49,9 @@ class TForm1 : public QWidget {
   TfrmHelp* HelpWindow = nullptr;
   QString ApplicationTitle;
 
-  // The file whose open completed last: its bytes (rewritten in place by each save), its
-  // version and the path it was opened from. An open that does not complete leaves all three.
-  binx::FileImage MemStream;
-  std::int32_t BinVersion = 0;
-  QString LoadedPath;
+  // The file whose open completed last, rewritten in place by each save; the path it keeps is
+  // the one the open dialog returned. An open that does not complete leaves it as it was.
+  binx::app::OpenedFile Opened;
 
   QPushButton* btnHelp = nullptr;
   QGroupBox* grpInput = nullptr;

@@ -10,7 +10,7 @@
 namespace binx::ui {
 
 void PrepareApplication() {
-  QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0.0"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(BINX_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("binx-deadtime"));
   EnsureTahoma(QString::fromLatin1(kBundledTahoma));
 }

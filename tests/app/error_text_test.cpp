@@ -56,7 +56,9 @@ TEST(PathText, AbsoluteLexicalPathAndTrimmedReason) {
   EXPECT_EQ(AbsolutePathText("a/./b/../c.binx"), cwd + "/a/c.binx");
   EXPECT_EQ(AbsolutePathText("/x/../y/z"), "/y/z");
   EXPECT_EQ(SystemReason(ENOENT), "No such file or directory");
-  EXPECT_EQ(CannotCreateMessage("/no/such", ENOENT), "Cannot create file \"/no/such\". No such file or directory");
+  const BinxError error = CannotCreateError("/no/such", ENOENT);
+  EXPECT_EQ(error.Kind(), ErrorKind::CannotCreate);
+  EXPECT_STREQ(error.what(), "Cannot create file \"/no/such\". No such file or directory");
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-#include "app/file_loading.h"
 #include "app/open_workflow.h"
 #include "core/binx_error.h"
 #include "tests/app/temp_dir.h"
 #include "tests/support/record_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,14 +18,14 @@ using binx::testing::BuildFile;
 using binx::testing::RecordFields;
 using binx::testing::TempDir;
 using binx::testing::WriteBytes;
+using ::testing::AllOf;
+using ::testing::ElementsAreArray;
+using ::testing::Property;
+using ::testing::StrEq;
+using ::testing::Throws;
 
-std::string ErrorOf(const std::filesystem::path& path) {
-  try {
-    (void)OpenBinxFile(path, ".");
-  } catch (const BinxError& e) {
-    return e.what();
-  }
-  return {};
+auto FailsWith(ErrorKind kind, const std::string& message) {
+  return Throws<BinxError>(AllOf(Property(&BinxError::Kind, kind), Property(&BinxError::what, StrEq(message))));
 }
 
 RecordFields Corrected(float deadTime, std::uint8_t dtEnabled = 1) {
@@ -36,18 +36,23 @@ RecordFields Corrected(float deadTime, std::uint8_t dtEnabled = 1) {
   return r;
 }
 
-TEST(OpenBinxFile, LoadsTheWholeFileAndShowsTheSurvey) {
+TEST(OpenBinxFile, HoldsThePathTheVersionTheWholeFileAndItsSurvey) {
   TempDir dir;
   const std::vector<std::uint8_t> bytes = BuildFile(8, {Corrected(24.7e-9F), Corrected(24.7e-9F)});
   WriteBytes(dir / "run.binx", bytes);
-  const OpenedBinx opened = OpenBinxFile(dir / "run.binx", ",");
-  EXPECT_TRUE(opened.VersionSupported);
+  const OpenedFile opened = OpenBinxFile(dir / "run.binx");
+  EXPECT_EQ(opened.Path, dir / "run.binx");
   EXPECT_EQ(opened.BinVersion, 8);
-  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), opened.Image.Bytes().begin()));
-  EXPECT_EQ(opened.Image.Size(), static_cast<std::int64_t>(bytes.size()));
-  EXPECT_EQ(opened.Display.Verdict, "Dead time correction consistent throughout the BIN file");
-  EXPECT_TRUE(opened.Display.ShowsDeadTime);
-  EXPECT_EQ(opened.Display.DeadTimeText, " 24,7");
+  EXPECT_THAT(opened.Image.Bytes(), ElementsAreArray(bytes));
+  EXPECT_TRUE(opened.Survey.Found);
+  EXPECT_TRUE(opened.Survey.Consistent);
+  EXPECT_EQ(opened.Survey.RefDTenabled, 1);
+  EXPECT_EQ(opened.Survey.RefDeadTime, 24.7e-9F);
+
+  const SurveyDisplay display = DisplayOf(opened.Survey, ",");
+  EXPECT_EQ(display.Verdict, "Dead time correction consistent throughout the BIN file");
+  EXPECT_TRUE(display.ShowsDeadTime);
+  EXPECT_EQ(display.DeadTimeText, " 24,7");
 }
 
 TEST(OpenBinxFile, DisplayOfEachVerdict) {
@@ -65,20 +70,11 @@ TEST(OpenBinxFile, DisplayOfEachVerdict) {
   TempDir dir;
   for (const Row& row : rows) {
     WriteBytes(dir / "f.binx", BuildFile(7, row.records));
-    const OpenedBinx opened = OpenBinxFile(dir / "f.binx", ".");
-    EXPECT_EQ(opened.Display.Verdict, row.verdict) << row.name;
-    EXPECT_EQ(opened.Display.ShowsDeadTime, row.showsDeadTime) << row.name;
-    EXPECT_EQ(opened.Display.DeadTimeText, "") << row.name;
+    const SurveyDisplay display = DisplayOf(OpenBinxFile(dir / "f.binx").Survey, ".");
+    EXPECT_EQ(display.Verdict, row.verdict) << row.name;
+    EXPECT_EQ(display.ShowsDeadTime, row.showsDeadTime) << row.name;
+    EXPECT_EQ(display.DeadTimeText, "") << row.name;
   }
-}
-
-TEST(OpenBinxFile, RefusesUnsupportedVersionsWithoutReadingTheRest) {
-  TempDir dir;
-  WriteBytes(dir / "v262.binx", {0x06, 0x01, 1, 2, 3});
-  const OpenedBinx opened = OpenBinxFile(dir / "v262.binx", ".");
-  EXPECT_FALSE(opened.VersionSupported);
-  EXPECT_EQ(opened.BinVersion, 262);
-  EXPECT_EQ(opened.Image.Size(), 0);
 }
 
 TEST(OpenBinxFile, Failures) {
@@ -87,24 +83,35 @@ TEST(OpenBinxFile, Failures) {
   WriteBytes(dir / "one", {8});
   WriteBytes(dir / "empty", {});
   WriteBytes(dir / "versiononly", {8, 0});
-  RecordFields sNaN = Corrected(binx::testing::FloatFromBits(0x7F800001U));
-  WriteBytes(dir / "snan", BuildFile(6, {sNaN}));
+  WriteBytes(dir / "v262.binx", {0x06, 0x01, 1, 2, 3});
   std::filesystem::create_directory(dir / "folder");
   struct Row {
     std::filesystem::path path;
+    ErrorKind kind;
     std::string message;
   };
   for (const Row& row : std::vector<Row>{
-           {dir / "one", "Stream read error"},
-           {dir / "empty", "Stream read error"},
-           {dir / "versiononly", "Stream read error"},
-           {dir / "snan", "Invalid floating point operation"},
-           {dir / "missing.binx", "Cannot open file \"" + abs + "/missing.binx\". No such file or directory"},
-           {dir / "folder", "Cannot open file \"" + abs + "/folder\". Is a directory"},
-           {dir / "folder" / ".." / "missing", "Cannot open file \"" + abs + "/missing\". No such file or directory"},
+           {dir / "one", ErrorKind::StreamRead, "Stream read error"},
+           {dir / "empty", ErrorKind::StreamRead, "Stream read error"},
+           {dir / "versiononly", ErrorKind::StreamRead, "Stream read error"},
+           {dir / "v262.binx", ErrorKind::UnsupportedVersion, "This program only supports version 6, 7 and 8 BINX files"},
+           {dir / "missing.binx", ErrorKind::CannotOpen,
+            "Cannot open file \"" + abs + "/missing.binx\". No such file or directory"},
+           {dir / "folder", ErrorKind::CannotOpen, "Cannot open file \"" + abs + "/folder\". Is a directory"},
+           {dir / "folder" / ".." / "missing", ErrorKind::CannotOpen,
+            "Cannot open file \"" + abs + "/missing\". No such file or directory"},
        }) {
-    EXPECT_EQ(ErrorOf(row.path), row.message) << row.path;
+    EXPECT_THAT([&] { (void)OpenBinxFile(row.path); }, FailsWith(row.kind, row.message)) << row.path;
   }
+}
+
+TEST(DisplayOf, ASignallingNaNDeadTimeToBeShownIsAnInvalidOperation) {
+  DeadTimeSurvey survey;
+  survey.Found = true;
+  survey.RefDTenabled = 1;
+  survey.RefDeadTime = binx::testing::FloatFromBits(0x7F800001U);
+  EXPECT_THAT([&] { (void)DisplayOf(survey, "."); },
+              FailsWith(ErrorKind::InvalidOperation, "Invalid floating point operation"));
 }
 
 TEST(OpenBinxFile, AFileThatCannotBeReadNamesTheSystemsReason) {
@@ -112,8 +119,9 @@ TEST(OpenBinxFile, AFileThatCannotBeReadNamesTheSystemsReason) {
   TempDir dir;
   WriteBytes(dir / "locked.binx", BuildFile(8, {Corrected(0.0F)}));
   std::filesystem::permissions(dir / "locked.binx", std::filesystem::perms::none);
-  EXPECT_EQ(ErrorOf(dir / "locked.binx"),
-            "Cannot open file \"" + (dir / "locked.binx").string() + "\". Permission denied");
+  EXPECT_THAT([&] { (void)OpenBinxFile(dir / "locked.binx"); },
+              FailsWith(ErrorKind::CannotOpen,
+                        "Cannot open file \"" + (dir / "locked.binx").string() + "\". Permission denied"));
 }
 
 }  // namespace
