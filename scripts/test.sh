@@ -13,7 +13,7 @@ ctest --test-dir build/test --output-on-failure -j2 --timeout 600
 
 # The benchmarks are built (not run) so that they keep compiling.
 cmake -S . -B build/bench-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DBINX_TESTS=OFF -DBINX_BENCH=ON \
-  -DBINX_FUZZ=OFF -DBINX_GUI=OFF -DBINX_WERROR=ON
+  -DBINX_FUZZ=OFF -DBINX_GUI=ON -DBINX_WERROR=ON
 cmake --build build/bench-check --parallel 2
 
 scripts/fuzz.sh "${BINX_FUZZ_SECONDS:-25}"

@@ -2,6 +2,7 @@
 #include "core/binx_error.h"
 #include "tests/support/record_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,14 @@ namespace binx::app {
 namespace {
 
 using binx::testing::FloatFromBits;
+using ::testing::AllOf;
+using ::testing::Property;
+using ::testing::StrEq;
+using ::testing::Throws;
+
+auto FailsWith(ErrorKind kind, const std::string& message) {
+  return Throws<BinxError>(AllOf(Property(&BinxError::Kind, kind), Property(&BinxError::what, StrEq(message))));
+}
 
 TEST(FormatDeadTimeNs, RendersLikePrintfFivePointOne) {
   struct Row {
@@ -38,12 +47,8 @@ TEST(FormatDeadTimeNs, RendersLikePrintfFivePointOne) {
 }
 
 TEST(FormatDeadTimeNs, ASignallingNaNIsAnInvalidOperation) {
-  try {
-    (void)FormatDeadTimeNs(FloatFromBits(0x7F800001U), ".");
-    FAIL();
-  } catch (const BinxError& e) {
-    EXPECT_STREQ(e.what(), "Invalid floating point operation");
-  }
+  EXPECT_THAT([] { (void)FormatDeadTimeNs(FloatFromBits(0x7F800001U), "."); },
+              FailsWith(ErrorKind::InvalidOperation, "Invalid floating point operation"));
 }
 
 TEST(ParseDeadTimeNs, AcceptsTheNumberGrammar) {
@@ -92,12 +97,10 @@ TEST(ParseDeadTimeNs, RefusesEverythingElseWithTheTextInTheMessage) {
       {"nan", "."}, {"1e5000", "."}, {"-1e5000", "."}, {"١", "."},    {"5ns", "."},   {"+", "."},
   };
   for (const Row& row : rows) {
-    try {
-      (void)ParseDeadTimeNs(row.text, row.separator);
-      ADD_FAILURE() << "accepted '" << row.text << "'";
-    } catch (const BinxError& e) {
-      EXPECT_EQ(std::string(e.what()), "'" + std::string(row.text) + "' is not a valid floating point value");
-    }
+    EXPECT_THAT([&] { (void)ParseDeadTimeNs(row.text, row.separator); },
+                FailsWith(ErrorKind::InvalidNumberText,
+                          "'" + std::string(row.text) + "' is not a valid floating point value"))
+        << row.text;
   }
 }
 
