@@ -27,16 +27,21 @@ const char* AgreementText(ReferenceAgreement agreement) {
   return "-";
 }
 
+const char* RewritableText(const RecordReport& report) {
+  if (!report.Correctable) return "-";
+  return report.ChannelTimeFails ? "no" : "yes";
+}
+
 }  // namespace
 
 void WriteRecordsTable(FileImage& image, std::int32_t binVersion, std::ostream& out) {
-  out << "record\toffset\ttype\tname\tpoints\tcorrectable\tdt_enabled\tdead_time_ns\tagrees\n";
+  out << "record\toffset\ttype\tname\tpoints\tcorrectable\tdt_enabled\tdead_time_ns\tagrees\trewritable\n";
   ReportRecords(image, binVersion, [&](const RecordReport& r) {
     out << r.Number << '\t' << r.Offset << '\t' << static_cast<int>(r.MeasType) << '\t'
         << MeasTypeName(r.MeasType) << '\t' << r.PointCount << '\t' << (r.Correctable ? "yes" : "no")
         << '\t' << static_cast<int>(r.DTenabled) << '\t'
         << app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, ".") << '\t'
-        << AgreementText(r.Agreement) << '\n';
+        << AgreementText(r.Agreement) << '\t' << RewritableText(r) << '\n';
   });
 }
 

@@ -3,13 +3,16 @@
 #include "tests/app/temp_dir.h"
 #include "tests/support/record_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,10 @@ extern char** environ;
 namespace binx {
 namespace {
 
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using testing::BuildFile;
 using testing::ReadBytes;
 using testing::RecordFields;
@@ -26,9 +33,18 @@ using testing::TempDir;
 using testing::WriteBytes;
 
 struct Result {
-  int status = -1;
+  int status = -1;  // -1 when a signal ended the program
+  int signal = 0;
   std::string out;
   std::string err;
+};
+
+// Where the program's standard output goes.
+enum class Sink {
+  Pipe,                      // read back into Result::out
+  FullDevice,                // /dev/full: every write fails for lack of space
+  ClosedPipe,                // a pipe nobody reads any more, SIGPIPE at its default
+  ClosedPipeSigpipeIgnored,  // the same, with SIGPIPE ignored by whoever started the program
 };
 
 std::string Drain(int fd) {
@@ -40,7 +56,7 @@ std::string Drain(int fd) {
   return text;
 }
 
-Result RunCli(std::vector<std::string> args, const std::filesystem::path& cwd = {}) {
+Result RunCli(std::vector<std::string> args, const std::filesystem::path& cwd = {}, Sink sink = Sink::Pipe) {
   args.insert(args.begin(), BINX_CLI_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -51,21 +67,46 @@ Result RunCli(std::vector<std::string> args, const std::filesystem::path& cwd = 
   const std::string errPath = (scratch / "stderr").string();
   int outPipe[2];
   EXPECT_EQ(::pipe(outPipe), 0);
+  const bool closedPipe = sink == Sink::ClosedPipe || sink == Sink::ClosedPipeSigpipeIgnored;
+  if (closedPipe) ::close(outPipe[0]);  // before the start, so that the very first write finds no reader
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  if (sink == Sink::FullDevice) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  }
+  if (!closedPipe) posix_spawn_file_actions_addclose(&actions, outPipe[0]);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  // Whatever the test runner did with SIGPIPE, the program starts as a shell would start it,
+  // or with SIGPIPE ignored where the row asks for that.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  struct sigaction saved {};
+  if (sink == Sink::ClosedPipeSigpipeIgnored) {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &saved);
+  } else {
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
   pid_t pid = 0;
-  EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
+  if (sink == Sink::ClosedPipeSigpipeIgnored) ::sigaction(SIGPIPE, &saved, nullptr);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   Result r;
-  r.out = Drain(outPipe[0]);
+  if (!closedPipe) r.out = Drain(outPipe[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   const std::vector<std::uint8_t> err = ReadBytes(errPath);
   r.err.assign(err.begin(), err.end());
   return r;
@@ -203,20 +244,28 @@ TEST_F(Cli, RewriteOrderOfFailures) {
 TEST_F(Cli, RecordsListsEveryRecordAndStopsAtADamagedOne) {
   RecordFields xrf = Osl({1, 2});
   xrf.MeasType = 13;
+  RecordFields noPoints = Osl({});
+  noPoints.RangeEnd = 1.0F;
+  RecordFields flatRamp = Osl({1}, 1, 24.7e-9F);
+  flatRamp.MeasType = 0;
+  flatRamp.RampRate = 0.0F;
   RecordFields unknown = Osl({});
   unknown.MeasType = 200;
   std::vector<std::uint8_t> bytes =
       BuildFile(6, {xrf, Osl({1}, 1, 24.7e-9F), Osl({1}, 1, 24.7e-9F), Osl({1}, 0, 24.7e-9F),
-                    Osl({1}, 1, testing::FloatFromBits(0x7FC00000U)), unknown});
+                    Osl({1}, 1, testing::FloatFromBits(0x7FC00000U)), noPoints, flatRamp, unknown});
   const std::string path = Write("list.binx", bytes);
-  const std::string header = "record\toffset\ttype\tname\tpoints\tcorrectable\tdt_enabled\tdead_time_ns\tagrees\n";
+  const std::string header =
+      "record\toffset\ttype\tname\tpoints\tcorrectable\tdt_enabled\tdead_time_ns\tagrees\trewritable\n";
   const std::string rows =
-      "1\t0\t13\tXRF\t2\tno\t0\t0.000\t-\n"
-      "2\t455\t1\tOSL\t1\tyes\t1\t24.700\tref\n"
-      "3\t906\t1\tOSL\t1\tyes\t1\t24.700\tyes\n"
-      "4\t1357\t1\tOSL\t1\tyes\t0\t24.700\tno\n"
-      "5\t1808\t1\tOSL\t1\tyes\t1\tnan\tno\n"
-      "6\t2259\t200\t-\t0\tno\t0\t0.000\t-\n";
+      "1\t0\t13\tXRF\t2\tno\t0\t0.000\t-\t-\n"
+      "2\t455\t1\tOSL\t1\tyes\t1\t24.700\tref\tyes\n"
+      "3\t906\t1\tOSL\t1\tyes\t1\t24.700\tyes\tyes\n"
+      "4\t1357\t1\tOSL\t1\tyes\t0\t24.700\tno\tyes\n"
+      "5\t1808\t1\tOSL\t1\tyes\t1\tnan\tno\tyes\n"
+      "6\t2259\t1\tOSL\t0\tyes\t0\t0.000\tno\tno\n"
+      "7\t2706\t0\tTL\t1\tyes\t1\t24.700\tyes\tno\n"
+      "8\t3157\t200\t-\t0\tno\t0\t0.000\t-\t-\n";
   Result r = RunCli({"records", path});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, header + rows);
@@ -224,44 +273,187 @@ TEST_F(Cli, RecordsListsEveryRecordAndStopsAtADamagedOne) {
   bytes.resize(bytes.size() - 1);
   r = RunCli({"records", Write("cut.binx", bytes)});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, header + rows.substr(0, rows.rfind("6\t")));
+  EXPECT_EQ(r.out, header + rows.substr(0, rows.rfind("8\t")));
   EXPECT_EQ(r.err, "Stream read error.\n");
 }
 
-TEST_F(Cli, UsageHelpAndVersion) {
-  const std::string f = Write("f", BuildFile(8, {Osl({1})}));
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {},
-           {"frobnicate"},
-           {"survey"},
-           {"survey", f, f},
-           {"rewrite", f, f},
-           {"rewrite", f, f, "--dead-time", "1", "--no-correction"},
-           {"rewrite", f, "--no-correction"},
-           {"rewrite", f, f, f, "--no-correction"},
-           {"rewrite", f, f, "--dead-time"},
-           {"rewrite", f, f, "--unknown"},
-       }) {
-    const Result r = RunCli(args);
-    EXPECT_EQ(r.status, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(r.err.find("Usage: binx-deadtime-cli"), std::string::npos);
-    EXPECT_EQ(r.out, "");
+TEST_F(Cli, RecordsHelpExplainsEveryColumn) {
+  const Result listing = RunCli({"records", Write("f", BuildFile(8, {Osl({1})}))});
+  std::istringstream names(listing.out.substr(0, listing.out.find('\n')));
+  std::vector<::testing::Matcher<std::string>> explained;
+  for (std::string name; std::getline(names, name, '\t');) explained.push_back(HasSubstr("\n  " + name + " "));
+  ASSERT_EQ(explained.size(), 10U);
+  EXPECT_THAT(RunCli({"records", "--help"}).out, ::testing::AllOfArray(explained));
+}
+
+TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Row> rows{
+      {{}, "binx-deadtime-cli: no command given"},
+      {{"frobnicate"}, "binx-deadtime-cli: unknown command 'frobnicate'"},
+      {{"--frobnicate"}, "binx-deadtime-cli: unknown option '--frobnicate'"},
+      {{"--version", "in.binx"}, "binx-deadtime-cli: --version takes no arguments"},
+      {{"survey"}, "binx-deadtime-cli: survey: missing FILE"},
+      {{"survey", "in.binx", "out.binx"}, "binx-deadtime-cli: survey: extra operand 'out.binx'"},
+      {{"survey", "--bo\ngus", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--bo\\ngus'"},
+      {{"records", "--dead-time", "10", "in.binx"}, "binx-deadtime-cli: records: unknown option '--dead-time'"},
+      {{"rewrite", "in.binx", "--no-correction"}, "binx-deadtime-cli: rewrite: missing OUTPUT"},
+      {{"rewrite", "in.binx", "out.binx"}, "binx-deadtime-cli: rewrite: needs --dead-time NS or --no-correction"},
+      {{"rewrite", "in.binx", "out.binx", "x.binx", "--no-correction"},
+       "binx-deadtime-cli: rewrite: extra operand 'x.binx'"},
+      {{"rewrite", "--no-correction", "--", "in.binx", "out.binx", "--dead-time"},
+       "binx-deadtime-cli: rewrite: extra operand '--dead-time'"},
+      {{"rewrite", "in.binx", "out.binx", "--dead-time"}, "binx-deadtime-cli: rewrite: --dead-time needs a value"},
+      {{"rewrite", "in.binx", "out.binx", "--dead-time", "--no-correction"},
+       "binx-deadtime-cli: rewrite: --dead-time needs a value"},
+      {{"rewrite", "in.binx", "out.binx", "--dead-time", "10", "--no-correction"},
+       "binx-deadtime-cli: rewrite: --dead-time and --no-correction cannot be given together"},
+      {{"rewrite", "in.binx", "out.binx", "--dead-time=10", "--dead-time", "10"},
+       "binx-deadtime-cli: rewrite: --dead-time given twice"},
+      {{"rewrite", "in.binx", "out.binx", "--no-correction", "--no-correction"},
+       "binx-deadtime-cli: rewrite: --no-correction given twice"},
+      {{"rewrite", "in.binx", "out.binx", "--no-correction=yes"},
+       "binx-deadtime-cli: rewrite: --no-correction takes no value"},
+      {{"rewrite", "in.binx", "out.binx", "--unknown"}, "binx-deadtime-cli: rewrite: unknown option '--unknown'"},
+  };
+  Write("in.binx", BuildFile(8, {Osl({1})}));
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args, dir_.path());
+    EXPECT_EQ(r.status, 2) << row.firstLine;
+    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\nUsage: binx-deadtime-cli survey FILE\n"));
+    EXPECT_EQ(r.out, "") << row.firstLine;
+    EXPECT_THAT(dir_.Names(), ElementsAre("in.binx")) << row.firstLine;
   }
-  Result r = RunCli({"--version"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "binx-deadtime-cli 1.0.0.0\n");
-  r = RunCli({"--help"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("rewrite INPUT OUTPUT --dead-time NS"), std::string::npos);
+}
+
+TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
+  struct Row {
+    std::vector<std::string> args;
+    ::testing::Matcher<std::string> out;
+  };
+  const auto programHelp =
+      AllOf(StartsWith("binx-deadtime-cli: checks and changes"), HasSubstr("rewrite INPUT OUTPUT --dead-time NS"),
+            HasSubstr("\nUsage: binx-deadtime-cli survey FILE\n"));
+  const std::vector<Row> rows{
+      {{"--help"}, programHelp},
+      {{"-h"}, programHelp},
+      {{"survey", "--help"}, StartsWith("Usage: binx-deadtime-cli survey FILE\n\nTells whether")},
+      {{"records", "missing.binx", "-h"}, StartsWith("Usage: binx-deadtime-cli records FILE\n\nLists")},
+      {{"rewrite", "missing.binx", "--help", "--unknown"},
+       AllOf(StartsWith("Usage: binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"),
+             HasSubstr("--no-correction  left uncorrected"))},
+      {{"--version"}, ::testing::Eq("binx-deadtime-cli " BINX_VERSION "\n")},
+  };
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args);
+    EXPECT_EQ(r.status, 0) << row.args[0];
+    EXPECT_THAT(r.out, row.out) << row.args[0];
+    EXPECT_EQ(r.err, "") << row.args[0];
+  }
+}
+
+TEST_F(Cli, ADoubleDashEndsTheOptions) {
+  Write("--weird-name.binx", BuildFile(8, {Osl({5}), Osl({6})}));
+  Result r = RunCli({"survey", "--", "--weird-name.binx"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, StartsWith("Dead time correction consistent throughout the BIN file\n"));
+
+  r = RunCli({"rewrite", "--dead-time", "-100", "--", "--weird-name.binx", "-out.binx"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "-out.binx with modified dead time correction successfully stored\n");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "-out.binx"));
+
+  r = RunCli({"survey", "--", "--help"}, dir_.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot open file \"" + (dir_ / "--help").string() + "\". No such file or directory.\n");
 }
 
 TEST_F(Cli, ANegativeDeadTimeIsAValueNotAnOption) {
-  const std::string in = Write("in", BuildFile(8, {Osl({1000000})}));
-  const Result r = RunCli({"rewrite", in, in, "--dead-time", "-100"});
+  for (const std::vector<std::string>& option :
+       std::vector<std::vector<std::string>>{{"--dead-time", "-100"}, {"--dead-time=-100"}}) {
+    const std::string in = Write("in", BuildFile(8, {Osl({1000000})}));
+    std::vector<std::string> args{"rewrite", in, in};
+    args.insert(args.end(), option.begin(), option.end());
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::uint8_t> bytes = ReadBytes(in);
+    EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 400, bytes.begin() + 404),
+              (std::vector<std::uint8_t>{0x95, 0xBF, 0xD6, 0xB3}))
+        << option[0];
+  }
+}
+
+TEST_F(Cli, OutputThatCannotBeWrittenIsAFailure) {
+  const std::string f = Write("f.binx", BuildFile(8, {Osl({1})}));
+  std::vector<std::uint8_t> cut = BuildFile(8, {Osl({1}), Osl({2})});
+  cut.resize(cut.size() - 300);
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Row> rows{
+      {{"survey", f}, "Stream write error.\n"},
+      {{"records", f}, "Stream write error.\n"},
+      {{"rewrite", f, (dir_ / "out.binx").string(), "--no-correction"}, "Stream write error.\n"},
+      {{"--help"}, "Stream write error.\n"},
+      {{"--version"}, "Stream write error.\n"},
+      {{"survey", "--help"}, "Stream write error.\n"},
+      // The reason the listing stopped says more than the output it could not write.
+      {{"records", Write("cut.binx", cut)}, "Stream read error.\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args, {}, Sink::FullDevice);
+    EXPECT_EQ(r.status, 1) << row.args[0];
+    EXPECT_EQ(r.err, row.err) << row.args[0];
+  }
+}
+
+TEST_F(Cli, AListingIntoAClosedPipeEndsAsTheCallerChose) {
+  const std::string f = Write("f.binx", BuildFile(8, {Osl({1})}));
+  Result r = RunCli({"records", f}, {}, Sink::ClosedPipe);
+  EXPECT_EQ(r.signal, SIGPIPE) << "status " << r.status;
+  EXPECT_EQ(r.err, "");
+
+  r = RunCli({"records", f}, {}, Sink::ClosedPipeSigpipeIgnored);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Stream write error.\n");
+}
+
+TEST_F(Cli, ControlCharactersAreEscapedSoThatAFailureIsOneLine) {
+  const std::string abs = dir_.path().string();
+  const std::string in = Write("in.binx", BuildFile(8, {Osl({1})}));
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::vector<Row> rows{
+      {{"survey", abs + "/two\nlines.binx"},
+       "Cannot open file \"" + abs + "/two\\nlines.binx\". No such file or directory.\n"},
+      {{"records", abs + "/tab\tcr\rbell\adel\x7f back\\n"},
+       "Cannot open file \"" + abs + "/tab\\tcr\\rbell\\x07del\\x7f back\\\\n\". No such file or directory.\n"},
+      {{"rewrite", in, abs + "/out.binx", "--dead-time", "24\n7"}, "'24\\n7' is not a valid floating point value.\n"},
+  };
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args);
+    EXPECT_EQ(r.status, 1) << row.err;
+    EXPECT_EQ(r.err, row.err);
+    EXPECT_EQ(r.out, "") << row.err;
+  }
+}
+
+TEST_F(Cli, AFileNameWithANewlineIsOpenedAndStoredAndNamedOnOneLine) {
+  Write("run\n1.binx", BuildFile(8, {Osl({5}), Osl({6})}));
+  Result r = RunCli({"survey", "run\n1.binx"}, dir_.path());
   EXPECT_EQ(r.status, 0) << r.err;
-  const std::vector<std::uint8_t> bytes = ReadBytes(in);
-  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 400, bytes.begin() + 404),
-            (std::vector<std::uint8_t>{0x95, 0xBF, 0xD6, 0xB3}));
+  EXPECT_EQ(r.out, "Dead time correction consistent throughout the BIN file\nDead time correction enabled: no\n");
+
+  r = RunCli({"rewrite", "run\n1.binx", "run\n1_DTmod.binx", "--dead-time", "10"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "run\\n1_DTmod.binx with modified dead time correction successfully stored\n");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "run\n1_DTmod.binx"));
 }
 
 }  // namespace
