@@ -7,6 +7,11 @@ namespace binx::app::messages {
 
 inline constexpr const char* CannotOpenFile = "Cannot open file \"%s\". %s";
 inline constexpr const char* CannotCreateFile = "Cannot create file \"%s\". %s";
+// Reasons for the two frames above where the system has no words of its own.
+inline constexpr const char* NotARegularFile = "Not a regular file";
+inline constexpr const char* IsASocket = "Is a socket";
+inline constexpr const char* IsABlockDevice = "Is a block device";
+inline constexpr const char* NoPermissionInFolder = "Permission denied to create a file in folder \"%s\"";
 inline constexpr const char* InvalidFloatText = "'%s' is not a valid floating point value";
 
 inline constexpr const char* VerdictConsistent =

@@ -7,10 +7,20 @@
 namespace binx::app {
 
 // Stores bytes at path so that the file there is either the old one, untouched, or the new
-// one, complete: the bytes go to a new file in the same directory, which is flushed to disk
-// and checked, then renamed over path. An existing file's permissions are kept; a link at path
-// is written through. Fails with "Cannot create file "ABS". REASON" (ABS from path as given)
-// or "Stream write error", leaving no stray file behind.
+// one, complete. path is opened as any program opens it, the kernel following its links (and
+// refusing a protected link or a loop with its own reason); what that reaches decides:
+// - a regular file is replaced: the bytes go to a new file in the same folder, unnamed where
+//   the file system allows, which is flushed to disk and checked, given the old file's mode,
+//   owner (where allowed) and extended attributes, then renamed over it; a link at path stays
+//   a link to it. A file the user may not write is refused.
+// - nothing (or a link to nothing) gets a new file there, with 0666 less the umask.
+// - a character device or a FIFO is written through, as cp writes to it.
+// - a directory, a socket or a block device is refused.
+// Fails with "Cannot create file "ABS". REASON" (ABS from path as given; REASON the system's,
+// "Is a socket", "Is a block device", or "Permission denied to create a file in folder "DIR""
+// when the folder refuses a new file) or "Stream write error" (a full disk or a file-size limit
+// included), leaving no stray file behind, even when SIGINT, SIGTERM or SIGHUP ends the program
+// meanwhile.
 void SaveAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace binx::app

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace binx {
@@ -77,6 +79,42 @@ TEST(FileImage, WritesReplaceBytesInPlaceAndNeverGrowTheImage) {
   EXPECT_THROW(image.WriteInPlace(two.data(), 2), BinxError);
   EXPECT_EQ(image.Size(), 4);
   EXPECT_EQ(image.Bytes()[3], 4);
+}
+
+// Memory of a test's own, which tells the test when the image gives it back.
+class CountedStorage final : public ImageStorage {
+ public:
+  CountedStorage(std::vector<std::uint8_t>& bytes, int& givenBack) : bytes_(bytes), givenBack_(givenBack) {}
+  ~CountedStorage() override { ++givenBack_; }
+  std::uint8_t* Data() override { return bytes_.data(); }
+
+ private:
+  std::vector<std::uint8_t>& bytes_;
+  int& givenBack_;
+};
+
+TEST(FileImage, MemoryHandedInHoldsTheBytesAndIsGivenBackOnceByItsLastHolder) {
+  std::vector<std::uint8_t> memory{1, 2, 3, 4, 5, 6};
+  int givenBack = 0;
+  {
+    FileImage image(std::make_unique<CountedStorage>(memory, givenBack), 4);
+    EXPECT_EQ(image.Size(), 4);
+    EXPECT_EQ(image.Bytes().data(), memory.data());
+    const std::array<std::uint8_t, 2> two{9, 8};
+    image.Seek(1);
+    image.WriteInPlace(two.data(), 2);
+    EXPECT_EQ(memory, (std::vector<std::uint8_t>{1, 9, 8, 4, 5, 6}));
+
+    FileImage holder = std::move(image);
+    EXPECT_EQ(image.Size(), 0) << "a moved-from image is empty";
+    EXPECT_TRUE(image.Bytes().empty());
+    FileImage last;
+    last = std::move(holder);
+    EXPECT_EQ(last.Size(), 4);
+    EXPECT_EQ(last.Position(), 3);
+    EXPECT_EQ(givenBack, 0);
+  }
+  EXPECT_EQ(givenBack, 1);
 }
 
 }  // namespace
