@@ -20,6 +20,9 @@
 #include <sstream>
 #include <string_view>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace binx::cli {
 
 namespace {
@@ -161,7 +164,7 @@ struct Command {
   std::vector<std::string_view> OperandNames;
   std::vector<Option> Options;  // besides --help and -h, which every command takes
   const char* Help;
-  int (*Body)(const CommandLine& line, std::ostream& out);
+  int (*Body)(const CommandLine& line, std::ostream& out, std::ostream& err);
 };
 
 const Option* FindOption(const Command& command, std::string_view name) {
@@ -227,7 +230,7 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
   return line;
 }
 
-int Survey(const CommandLine& line, std::ostream& out) {
+int Survey(const CommandLine& line, std::ostream& out, std::ostream&) {
   const app::OpenedFile opened = app::OpenBinxFile(line.Operands[0]);
   const app::SurveyDisplay display = app::DisplayOf(opened.Survey, ".");
   std::ostringstream text;
@@ -240,14 +243,21 @@ int Survey(const CommandLine& line, std::ostream& out) {
   return 0;
 }
 
-int Records(const CommandLine& line, std::ostream& out) {
-  app::OpenedFile opened;
-  opened.Image = app::LoadBinxImage(line.Operands[0]);
-  WriteRecordsTable(opened.Image, ReadVersionWord(opened.Image.Bytes().first<2>()), out);
+int Records(const CommandLine& line, std::ostream& out, std::ostream&) {
+  FileImage image = app::LoadBinxImage(line.Operands[0]);
+  WriteRecordsTable(image, ReadVersionWord(image.Bytes().first<2>()), out);
   return 0;
 }
 
-int Rewrite(const CommandLine& line, std::ostream& out) {
+// Whether path names the file behind standard output (rewrite IN /dev/stdout into a pipe).
+bool IsStandardOutput(const std::string& path) {
+  struct stat target {};
+  struct stat standardOutput {};
+  return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &standardOutput) == 0 &&
+         target.st_dev == standardOutput.st_dev && target.st_ino == standardOutput.st_ino;
+}
+
+int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.DeadTime && line.NoCorrection) {
     throw UsageError("rewrite", "--dead-time and --no-correction cannot be given together");
   }
@@ -257,7 +267,8 @@ int Rewrite(const CommandLine& line, std::ostream& out) {
   const bool applyCorrection = line.DeadTime.has_value();
   const Extended requested = applyCorrection ? app::ParseDeadTimeNs(*line.DeadTime, ".") : 0.0L;
   app::RewriteAndSave(opened, applyCorrection, requested, output);
-  out << OneLine(app::SavedMessage(output)) << '\n';
+  // Where the file itself went to standard output, the line would end up inside its bytes.
+  (IsStandardOutput(output) ? err : out) << OneLine(app::SavedMessage(output)) << '\n';
   return 0;
 }
 
@@ -277,7 +288,7 @@ const Command* FindCommand(std::string_view name) {
   return nullptr;
 }
 
-int Dispatch(const std::vector<std::string>& arguments, std::ostream& out) {
+int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   if (arguments.empty()) throw UsageError({}, "no command given");
   const std::string& first = arguments[0];
   if (first == "--help" || first == "-h" || first == "--version") {
@@ -298,7 +309,7 @@ int Dispatch(const std::vector<std::string>& arguments, std::ostream& out) {
     out << command->Help << kFooter;
     return 0;
   }
-  return command->Body(line, out);
+  return command->Body(line, out, err);
 }
 
 // The rows already listed go out before the reason the listing stopped. When a command fails
@@ -314,7 +325,7 @@ int Fail(std::ostream& out, std::ostream& err, std::string_view message) {
 int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   int status = 0;
   try {
-    status = Dispatch(arguments, out);
+    status = Dispatch(arguments, out, err);
   } catch (const UsageError& error) {
     err << OneLine(error.What) << '\n' << kUsage;
     return 2;

@@ -190,7 +190,9 @@ TEST_F(CliSave, AFifoOrTheStandardOutputReceivesTheBytes) {
   const std::string in = Write("in.binx", input_);
   Result r = RunCli({"rewrite", in, "/dev/stdout", "--no-correction"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, Text(input_) + "/dev/stdout with modified dead time correction successfully stored\n");
+  // Standard output holds the file and nothing else; the report goes beside it.
+  EXPECT_EQ(r.out, Text(input_));
+  EXPECT_EQ(r.err, "/dev/stdout with modified dead time correction successfully stored\n");
 
   const std::filesystem::path fifo = dir_ / "fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
