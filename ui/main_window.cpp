@@ -143,9 +143,13 @@ void TForm1::Guarded(Action&& action) {
 }
 
 void TForm1::btnOpenClick() {
-  Guarded([this] {
-    const std::optional<QString> chosen = Dialogs.ChooseOpenPath(this);
-    if (!chosen) return;
+  std::optional<QString> chosen;
+  Guarded([&] { chosen = Dialogs.ChooseOpenPath(this); });
+  if (chosen) OpenFile(*chosen);
+}
+
+void TForm1::OpenFile(const QString& path) {
+  Guarded([&] {
     // Opened into a result of its own: until the open has completed, the window and the file
     // it describes stay exactly as they were.
     binx::app::OpenedFile opened;
@@ -153,7 +157,7 @@ void TForm1::btnOpenClick() {
     try {
       // Back to the normal cursor before any box comes up, on every way out.
       const binx::ui::BusyCursor busy;
-      opened = binx::app::OpenBinxFile(binx::ui::ToPath(*chosen));
+      opened = binx::app::OpenBinxFile(binx::ui::ToPath(path));
       display = binx::app::DisplayOf(opened.Survey, DecimalSeparator());
     } catch (const binx::BinxError& error) {
       // A refused version is an outcome to tell, not an error.
@@ -162,7 +166,7 @@ void TForm1::btnOpenClick() {
       return;
     }
     Opened = std::move(opened);
-    SetCaption(lblBINfilename, *chosen);
+    SetCaption(lblBINfilename, path);
     ShowSurvey(display);
   });
 }

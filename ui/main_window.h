@@ -33,6 +33,10 @@ class TForm1 : public QWidget {
   // The help window that btnHelp shows; the window does not take ownership.
   void SetHelpWindow(TfrmHelp* help);
 
+  // The open workflow for a path chosen elsewhere than in the open dialog (the command line,
+  // a drop): the same busy cursor, boxes and state afterwards as btnOpen.
+  void OpenFile(const QString& path);
+
  private slots:
   void btnOpenClick();
   void btnSaveClick();
