@@ -1,5 +1,6 @@
 #include "help_window.h"
 
+#include "readable_palette.h"
 #include "window_font.h"
 
 #include <QGuiApplication>
@@ -52,6 +53,7 @@ TfrmHelp::TfrmHelp(QWidget* owner)
   // An empty icon of its own, or the window would show its owner's.
   setWindowIcon(QIcon());
   setFont(binx::ui::WindowFont());
+  binx::ui::UseReadableDisabledText(*this);
   setFixedSize(452, 433);
   setSizeGripEnabled(false);
   // Closing only hides the window; the program ends with the main window alone.
@@ -78,6 +80,8 @@ void TfrmHelp::ShowInFront() {
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
     ShownBefore = true;
   }
+  // A minimised window is brought back, not left in the task bar.
+  setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();

@@ -2,6 +2,7 @@
 
 #include "busy_cursor.h"
 #include "help_window.h"
+#include "readable_palette.h"
 #include "text_conversion.h"
 #include "user_dialogs.h"
 #include "window_font.h"
@@ -15,13 +16,17 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMimeData>
 #include <QPushButton>
+#include <QUrl>
 
 #include <exception>
 #include <new>
@@ -52,7 +57,10 @@ Control* MakeControl(QWidget* parent, const char* name, int left, int top, int w
 }
 
 QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QString& caption) {
-  auto* label = new QLabel(caption, parent);
+  auto* label = new QLabel(parent);
+  // A file named "<b>run.binx" is shown as it is named, never as markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setText(caption);
   label->setObjectName(QString::fromLatin1(name));
   label->move(left, top);
   label->adjustSize();
@@ -68,6 +76,27 @@ void SetCaption(QLabel* label, const QString& caption) {
 // The one setting of the user's locale that serves both for showing and for reading numbers.
 std::string DecimalSeparator() { return binx::ui::ToUtf8(QLocale::system().decimalPoint()); }
 
+// Zero as the user's locale writes it, so that an untouched dead time is one the save reads.
+QString ZeroText() { return QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("0"); }
+
+// The local file of a drop of exactly one file; nothing for several files or anything else.
+std::optional<QString> DroppedFile(const QMimeData* data) {
+  if (data == nullptr || !data->hasUrls()) return std::nullopt;
+  const QList<QUrl> urls = data->urls();
+  if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
+  return urls.front().toLocalFile();
+}
+
+// As on Windows, and as keyboard users expect, Return and Enter press a focused button; a
+// button outside a dialog takes only the space bar unless told so.
+QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, int width, int height,
+                        const QString& caption) {
+  auto* button = MakeControl<QPushButton>(parent, name, left, top, width, height);
+  button->setText(caption);
+  button->setAutoDefault(true);
+  return button;
+}
+
 }  // namespace
 
 TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent), Dialogs(dialogs) {
@@ -80,8 +109,10 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   ApplicationTitle = binx::ui::FromUtf8(binx::app::ApplicationTitle(
       binx::ui::ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName())));
 
-  btnHelp = MakeControl<QPushButton>(this, "btnHelp", 608, 16, 75, 25);
-  btnHelp->setText(QStringLiteral("Help"));
+  binx::ui::UseReadableDisabledText(*this);
+  setAcceptDrops(true);
+
+  btnHelp = MakeButton(this, "btnHelp", 608, 16, 75, 25, QStringLiteral("Help"));
 
   grpInput = MakeControl<QGroupBox>(this, "grpInput", 16, 8, 569, 169);
   grpInput->setTitle(QStringLiteral("Input"));
@@ -89,14 +120,13 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   lblDT_In->hide();
   lblBINfilename = MakeLabel(grpInput, "lblBINfilename", 166, 38, QString());
   lblDTconsistancy = MakeLabel(grpInput, "lblDTconsistancy", 28, 80, QString());
-  btnOpen = MakeControl<QPushButton>(grpInput, "btnOpen", 28, 33, 113, 25);
-  btnOpen->setText(QStringLiteral("Open BIN file"));
+  btnOpen = MakeButton(grpInput, "btnOpen", 28, 33, 113, 25, QStringLiteral("Open BIN file"));
   chkDTenabledIn = MakeControl<QCheckBox>(grpInput, "chkDTenabledIn", 28, 116, 185, 17);
   chkDTenabledIn->setText(QStringLiteral("Dead time correction enabled"));
   chkDTenabledIn->setEnabled(false);
   chkDTenabledIn->hide();
   edtDT_In = MakeControl<QLineEdit>(grpInput, "edtDT_In", 350, 114, 57, 21);
-  edtDT_In->setText(QStringLiteral("0.0"));
+  edtDT_In->setText(ZeroText());
   edtDT_In->setEnabled(false);
   edtDT_In->hide();
 
@@ -104,12 +134,11 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   grpOutput->setTitle(QStringLiteral("Output"));
   grpOutput->hide();
   lblDT_Out = MakeLabel(grpOutput, "lblDT_Out", 251, 29, QStringLiteral("Dead time (ns)"));
-  btnSave = MakeControl<QPushButton>(grpOutput, "btnSave", 428, 77, 113, 25);
-  btnSave->setText(QStringLiteral("Correct and save"));
+  btnSave = MakeButton(grpOutput, "btnSave", 428, 77, 113, 25, QStringLiteral("Correct and save"));
   chkDTenabledOut = MakeControl<QCheckBox>(grpOutput, "chkDTenabledOut", 28, 28, 185, 17);
   chkDTenabledOut->setText(QStringLiteral("Dead time correction enabled"));
   edtDT_Out = MakeControl<QLineEdit>(grpOutput, "edtDT_Out", 350, 26, 57, 21);
-  edtDT_Out->setText(QStringLiteral("0.0"));
+  edtDT_Out->setText(ZeroText());
 
   // In the group the button comes before the check box and the edit, whatever their places.
   QWidget::setTabOrder(btnHelp, btnOpen);
@@ -124,6 +153,7 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   connect(btnHelp, &QPushButton::clicked, this, &TForm1::btnHelpClick);
   connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
   connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+  connect(edtDT_Out, &QLineEdit::textChanged, this, &TForm1::edtDT_OutEdited);
 }
 
 void TForm1::SetHelpWindow(TfrmHelp* help) { HelpWindow = help; }
@@ -166,9 +196,17 @@ void TForm1::OpenFile(const QString& path) {
       return;
     }
     Opened = std::move(opened);
-    SetCaption(lblBINfilename, path);
+    ShowPath(path);
     ShowSurvey(display);
   });
+}
+
+void TForm1::ShowPath(const QString& path) {
+  SetCaption(lblBINfilename, path);
+  // The label grows to the right without wrapping; where it leaves the group, the whole path
+  // is still there to read.
+  const bool cutOff = lblBINfilename->geometry().right() > grpInput->contentsRect().right();
+  lblBINfilename->setToolTip(cutOff ? path : QString());
 }
 
 void TForm1::ShowSurvey(const binx::app::SurveyDisplay& display) {
@@ -199,6 +237,29 @@ void TForm1::btnSaveClick() {
     binx::app::RewriteAndSave(Opened, chkDTenabledOut->isChecked(), requestedNs, binx::ui::ToPath(*chosen));
     Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(binx::app::SavedMessage(binx::ui::ToUtf8(*chosen))));
   });
+}
+
+void TForm1::edtDT_OutEdited(const QString& text) {
+  QString problem;
+  try {
+    (void)binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(text), DecimalSeparator());
+  } catch (const binx::BinxError& error) {
+    problem = binx::ui::FromUtf8(binx::app::WithFullStop(error.what()));
+  }
+  // The save still reads the text only once the output file is chosen; this only warns early.
+  edtDT_Out->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+  edtDT_Out->setToolTip(problem);
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (DroppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const std::optional<QString> file = DroppedFile(event->mimeData());
+  if (!file) return;
+  event->acceptProposedAction();
+  OpenFile(*file);
 }
 
 void TForm1::btnHelpClick() {

@@ -6,6 +6,8 @@
 #include <QWidget>
 
 class QCheckBox;
+class QDragEnterEvent;
+class QDropEvent;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -37,10 +39,17 @@ class TForm1 : public QWidget {
   // a drop): the same busy cursor, boxes and state afterwards as btnOpen.
   void OpenFile(const QString& path);
 
+ protected:
+  // One local file dropped on the window opens as if chosen in the open dialog.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
  private slots:
   void btnOpenClick();
   void btnSaveClick();
   void btnHelpClick();
+  // Shows while typing whether a save would accept the output dead time.
+  void edtDT_OutEdited(const QString& text);
 
  private:
   // Runs a click's work; a failure ends it and is shown in the error box, so that no
@@ -48,6 +57,7 @@ class TForm1 : public QWidget {
   template <typename Action>
   void Guarded(Action&& action);
   void ShowSurvey(const binx::app::SurveyDisplay& display);
+  void ShowPath(const QString& path);
 
   binx::ui::UserDialogs& Dialogs;
   TfrmHelp* HelpWindow = nullptr;

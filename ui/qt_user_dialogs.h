@@ -2,15 +2,13 @@
 
 #include "user_dialogs.h"
 
-#include <QPointer>
-
-class QFileDialog;
+#include <QString>
 
 namespace binx::ui {
 
-// The dialogs a user meets: Qt's file dialogs and message boxes. Each file dialog is made
-// once, as a child of the first owner it is used with, so that it keeps the place and name
-// last confirmed in it from one use to the next.
+// The dialogs a user meets: Qt's file dialogs and message boxes. Each use gets a file dialog
+// of its own (a reused one can leave its completion list over the main window, taking the
+// next click), started where the last confirmed open left off.
 class QtUserDialogs final : public UserDialogs {
  public:
   std::optional<QString> ChooseOpenPath(QWidget* owner) override;
@@ -20,8 +18,7 @@ class QtUserDialogs final : public UserDialogs {
   void ShowError(QWidget* owner, const QString& caption, const QString& text) override;
 
  private:
-  QPointer<QFileDialog> dlgBIN;
-  QPointer<QFileDialog> dlgSaveBin;
+  QString LastOpenedPath;
 };
 
 }  // namespace binx::ui

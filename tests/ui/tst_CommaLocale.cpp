@@ -25,6 +25,7 @@ class tst_CommaLocale : public QObject {
   void deadTimeShownWithComma();
   void deadTimeReadWithComma_data();
   void deadTimeReadWithComma();
+  void untouchedDeadTimeIsZeroInTheLocalesWriting();
 
  private:
   template <typename T>
@@ -74,7 +75,7 @@ void tst_CommaLocale::deadTimeReadWithComma_data() {
   QTest::addColumn<QString>("error");  // empty when the save succeeds
   QTest::addColumn<double>("requested");
 
-  QTest::newRow("untouched 0.0") << false << "0.0" << "'0.0' is not a valid floating point value." << 0.0;
+  QTest::newRow("0.0") << false << "0.0" << "'0.0' is not a valid floating point value." << 0.0;
   QTest::newRow("0,0") << false << "0,0" << "" << 0.0;
   QTest::newRow("24.7") << true << "24.7" << "'24.7' is not a valid floating point value." << 0.0;
   QTest::newRow("24,7") << true << "24,7" << "" << 24.7;
@@ -104,6 +105,17 @@ void tst_CommaLocale::deadTimeReadWithComma() {
     QCOMPARE(dialogs_->Boxes[0].Text, error);
     QVERIFY(!QFileInfo::exists(output));
   }
+}
+
+void tst_CommaLocale::untouchedDeadTimeIsZeroInTheLocalesWriting() {
+  QCOMPARE(Control<QLineEdit>("edtDT_Out")->text(), QStringLiteral("0,0"));
+  // The program's own default is one that its save reads.
+  const QString output = dir_->filePath(QStringLiteral("out.binx"));
+  dialogs_->SaveAnswers.push_back(output);
+  Click("btnSave");
+  QCOMPARE(dialogs_->Boxes.size(), std::size_t{1});
+  QCOMPARE(dialogs_->Boxes[0].Kind, ScriptedDialogs::Box::Information);
+  QCOMPARE(fixtures::Read(output), fixtures::Rewritten(original_, 7, false, 0.0L));
 }
 
 QTEST_MAIN(tst_CommaLocale)

@@ -1,4 +1,5 @@
 #include "scripted_dialogs.h"
+#include "ui_fixtures.h"
 
 #include "ui/help_window.h"
 #include "ui/main_window.h"
@@ -23,6 +24,8 @@ class tst_HelpWindow : public QObject {
 
   void windowAndText();
   void showsOneInstanceInFront();
+  void aMinimisedHelpIsRestored();
+  void greyedHelpTextIsReadable();
   void centredFirstThenWhereLeft();
   void mainWindowWorksBesideHelp();
   void closingMainWindowEndsProgramWhileHelpShown();
@@ -140,6 +143,27 @@ void tst_HelpWindow::showsOneInstanceInFront() {
   // Modeless: the main window still takes clicks.
   QVERIFY(!help_->isModal());
   QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void tst_HelpWindow::aMinimisedHelpIsRestored() {
+  ClickHelp();
+  QVERIFY(QTest::qWaitForWindowExposed(help_));
+  help_->showMinimized();
+  QTRY_VERIFY(help_->isMinimized());
+  ClickHelp();
+  QTRY_VERIFY(!help_->isMinimized());
+  QVERIFY(help_->isVisible());
+  QTRY_COMPARE(QApplication::activeWindow(), help_);
+}
+
+void tst_HelpWindow::greyedHelpTextIsReadable() {
+  ClickHelp();
+  QVERIFY(QTest::qWaitForWindowExposed(help_));
+  auto* memo = help_->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  const QString text = memo->toPlainText();
+  const double contrast =
+      fixtures::DrawnTextContrast(*memo, [&](bool shown) { memo->setPlainText(shown ? text : QString()); });
+  QVERIFY2(contrast >= 4.5, qPrintable(QString::number(contrast)));
 }
 
 void tst_HelpWindow::centredFirstThenWhereLeft() {

@@ -12,8 +12,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 
 #include <memory>
@@ -63,6 +65,15 @@ class tst_MainWindow : public QObject {
   void failedSave();
 
   void busyCursorRestoredOnEveryWayOut();
+
+  void greyedTextIsReadable();
+  void pathIsPlainTextWithTheWholePathAtHand();
+  void returnAndEnterPressTheFocusedButton_data();
+  void returnAndEnterPressTheFocusedButton();
+  void outputDeadTimeIsCheckedWhileTyping();
+  void droppedFileOpens();
+  void dropOfSeveralFilesOrANonFileIsRefused_data();
+  void dropOfSeveralFilesOrANonFileIsRefused();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -161,6 +172,7 @@ void tst_MainWindow::controlsAtStart_data() {
   row("lblDTconsistancy", "grpInput", {28, 80, 0, 0}, "", true, true);
   row("btnOpen", "grpInput", {28, 33, 113, 25}, "Open BIN file", true, true);
   row("chkDTenabledIn", "grpInput", {28, 116, 185, 17}, "Dead time correction enabled", false, false);
+  // Zero in the locale's own writing, which this suite's locale writes with a full stop.
   row("edtDT_In", "grpInput", {350, 114, 57, 21}, "0.0", false, false);
   row("grpOutput", "Form1", {16, 208, 569, 121}, "Output", false, true);
   row("lblDT_Out", "grpOutput", {251, 29, 0, 0}, "Dead time (ns)", true, true);
@@ -581,6 +593,163 @@ void tst_MainWindow::busyCursorRestoredOnEveryWayOut() {
     QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
   }
   QCOMPARE(dialogs_->Boxes.size(), std::size_t{2});
+}
+
+
+void tst_MainWindow::greyedTextIsReadable() {
+  OpenQuietly(fixtures::Write(*dir_, QStringLiteral("corrected.binx"), fixtures::UniformFile(8, 1, kDeadTime247)));
+  auto* check = Control<QCheckBox>("chkDTenabledIn");
+  auto* edit = Control<QLineEdit>("edtDT_In");
+  QVERIFY(!check->isEnabled() && check->isVisible());
+  QVERIFY(!edit->isEnabled() && edit->isVisible());
+  const QString caption = check->text();
+  const QString value = edit->text();
+  const double checkContrast =
+      fixtures::DrawnTextContrast(*check, [&](bool shown) { check->setText(shown ? caption : QString()); });
+  const double editContrast =
+      fixtures::DrawnTextContrast(*edit, [&](bool shown) { edit->setText(shown ? value : QString()); });
+  QVERIFY2(checkContrast >= 4.5, qPrintable(QString::number(checkContrast)));
+  QVERIFY2(editContrast >= 4.5, qPrintable(QString::number(editContrast)));
+}
+
+void tst_MainWindow::pathIsPlainTextWithTheWholePathAtHand() {
+  const QString markup = fixtures::Write(*dir_, QStringLiteral("<b>bold.binx"), fixtures::UniformFile(8, 0, 0.0F));
+  OpenQuietly(markup);
+  auto* label = Control<QLabel>("lblBINfilename");
+  // Shown as markup, the tags would vanish and the label would be narrower than its text.
+  QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(markup));
+  QCOMPARE(label->toolTip(), QString());
+
+  const QString deep = fixtures::Write(
+      *dir_, QStringLiteral("a-folder-with-a-long-name/and-another-one-inside-it/and-one-more/run.binx"),
+      fixtures::UniformFile(8, 0, 0.0F));
+  OpenQuietly(deep);
+  QVERIFY(label->geometry().right() > Control<QGroupBox>("grpInput")->width());
+  QCOMPARE(label->toolTip(), deep);
+}
+
+void tst_MainWindow::returnAndEnterPressTheFocusedButton_data() {
+  QTest::addColumn<int>("key");
+  QTest::newRow("Return") << int(Qt::Key_Return);
+  QTest::newRow("Enter") << int(Qt::Key_Enter);
+}
+
+void tst_MainWindow::returnAndEnterPressTheFocusedButton() {
+  QFETCH(int, key);
+  auto* open = Control<QPushButton>("btnOpen");
+  open->setFocus();
+  dialogs_->OpenAnswers.push_back(std::nullopt);
+  QTest::keyClick(open, static_cast<Qt::Key>(key));
+  QCOMPARE(dialogs_->OpenQuestions, 1);
+
+  OpenQuietly(fixtures::Write(*dir_, QStringLiteral("run.binx"), fixtures::UniformFile(8, 0, 0.0F)));
+  auto* save = Control<QPushButton>("btnSave");
+  save->setFocus();
+  dialogs_->SaveAnswers.push_back(std::nullopt);
+  QTest::keyClick(save, static_cast<Qt::Key>(key));
+  QCOMPARE(dialogs_->SaveQuestions.size(), std::size_t{1});
+}
+
+void tst_MainWindow::outputDeadTimeIsCheckedWhileTyping() {
+  OpenQuietly(fixtures::Write(*dir_, QStringLiteral("run.binx"), fixtures::UniformFile(8, 0, 0.0F)));
+  auto* edit = Control<QLineEdit>("edtDT_Out");
+  const auto redPixels = [edit] {
+    const QImage image = edit->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() > 150 && c.green() < 80 && c.blue() < 80) ++red;
+      }
+    }
+    return red;
+  };
+  QCOMPARE(edit->toolTip(), QString());
+  QCOMPARE(redPixels(), 0);
+
+  edit->clear();
+  QTest::keyClicks(edit, QStringLiteral("24,7"));
+  QCOMPARE(edit->toolTip(), QStringLiteral("'24,7' is not a valid floating point value."));
+  QVERIFY(redPixels() > 20);
+
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClick(edit, Qt::Key_Backspace);
+  QTest::keyClicks(edit, QStringLiteral(".7"));
+  QCOMPARE(edit->text(), QStringLiteral("24.7"));
+  QCOMPARE(edit->toolTip(), QString());
+  QCOMPARE(redPixels(), 0);
+
+  // The save still decides: an invalid text found by the save gives its box as before.
+  edit->setText(QStringLiteral("abc"));
+  dialogs_->SaveAnswers.push_back(Path(QStringLiteral("out.binx")));
+  Click("btnSave");
+  QCOMPARE(dialogs_->Boxes.back().Text, QStringLiteral("'abc' is not a valid floating point value."));
+  QVERIFY(!QFileInfo::exists(Path(QStringLiteral("out.binx"))));
+}
+
+namespace {
+
+// Sends a drag that enters the window and, when it is accepted, its drop; returns whether the
+// window took the drag.
+bool DragAndDrop(QWidget& window, QMimeData& data) {
+  const QPoint at(window.width() / 2, window.height() - 10);
+  QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &enter);
+  if (!enter.isAccepted()) return false;
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&window, &drop);
+  return true;
+}
+
+}  // namespace
+
+void tst_MainWindow::droppedFileOpens() {
+  const QString path = fixtures::Write(*dir_, QStringLiteral("dropped.binx"), fixtures::UniformFile(7, 1, kDeadTime247));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(path)});
+  QVERIFY(DragAndDrop(*window_, data));
+  QCOMPARE(Control<QLabel>("lblBINfilename")->text(), path);
+  QCOMPARE(Control<QLabel>("lblDTconsistancy")->text(), kConsistent);
+  QVERIFY(Control<QGroupBox>("grpOutput")->isVisible());
+  QCOMPARE(dialogs_->OpenQuestions, 0);
+  QVERIFY(dialogs_->Boxes.empty());
+
+  // A dropped file that cannot be opened gives the open's own box.
+  QMimeData bad;
+  bad.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("missing.binx")))});
+  QVERIFY(DragAndDrop(*window_, bad));
+  QCOMPARE(dialogs_->Boxes.size(), std::size_t{1});
+  QCOMPARE(dialogs_->Boxes.front().Text,
+           QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(Path(QStringLiteral("missing.binx"))));
+  dialogs_->Boxes.clear();
+  QCOMPARE(Control<QLabel>("lblBINfilename")->text(), path);
+}
+
+void tst_MainWindow::dropOfSeveralFilesOrANonFileIsRefused_data() {
+  QTest::addColumn<QList<QUrl>>("urls");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("two files") << QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.binx")),
+                                            QUrl::fromLocalFile(QStringLiteral("/tmp/b.binx"))}
+                             << QString();
+  QTest::newRow("a web address") << QList<QUrl>{QUrl(QStringLiteral("https://example.org/a.binx"))} << QString();
+  QTest::newRow("text") << QList<QUrl>{} << QStringLiteral("/tmp/a.binx");
+}
+
+void tst_MainWindow::dropOfSeveralFilesOrANonFileIsRefused() {
+  QFETCH(QList<QUrl>, urls);
+  QFETCH(QString, text);
+  QMimeData data;
+  if (!urls.isEmpty()) data.setUrls(urls);
+  if (!text.isEmpty()) data.setText(text);
+  const QStringList before = fixtures::ControlStates(*window_);
+  QVERIFY(!DragAndDrop(*window_, data));
+  // Dropped all the same, it changes nothing and shows no box.
+  const QPoint at(window_->width() / 2, 10);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(window_.get(), &drop);
+  QVERIFY(dialogs_->Boxes.empty());
+  QCOMPARE(dialogs_->OpenQuestions, 0);
+  QCOMPARE(fixtures::ControlStates(*window_), before);
 }
 
 QTEST_MAIN(tst_MainWindow)

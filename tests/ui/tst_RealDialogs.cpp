@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -27,9 +28,8 @@ ModalDriver::Step ChooseInOpenDialog(const QString& directory, const QString& na
     QCOMPARE(dialog->objectName(), QStringLiteral("dlgBIN"));
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptOpen);
     QCOMPARE(dialog->fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(dialog->nameFilters(), QStringList({"BIN files (*.binx)", "All files (*.*)"}));
+    QCOMPARE(dialog->nameFilters(), QStringList({"BIN files (*.binx)", "All files (*)"}));
     QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("BIN files (*.binx)"));
-    QCOMPARE(dialog->defaultSuffix(), QStringLiteral("bin"));
     QVERIFY(dialog->isSizeGripEnabled());
     dialog->setDirectory(directory);
     auto* edit = Find<QLineEdit>(dialog, "fileNameEdit");
@@ -69,6 +69,9 @@ class tst_RealDialogs : public QObject {
   void openAndSaveThroughRealDialogs();
   void failedOpenThroughRealBoxes_data();
   void failedOpenThroughRealBoxes();
+  void typedNamesAndTheDefaultExtension_data();
+  void typedNamesAndTheDefaultExtension();
+  void allFilesListsNamesWithoutADot();
 
  private:
   // Clicks the button and runs steps for the modal widgets that come up, until the click ends.
@@ -123,7 +126,7 @@ void tst_RealDialogs::openAndSaveThroughRealDialogs() {
     QVERIFY(dialog != nullptr);
     QCOMPARE(dialog->objectName(), QStringLiteral("dlgSaveBin"));
     QCOMPARE(dialog->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(dialog->nameFilters(), QStringList({"bin file (*.binx)", "All files (*.*)"}));
+    QCOMPARE(dialog->nameFilters(), QStringList({"bin file (*.binx)", "All files (*)"}));
     QCOMPARE(dialog->selectedNameFilter(), QStringLiteral("bin file (*.binx)"));
     QCOMPARE(dialog->defaultSuffix(), QStringLiteral("binx"));
     QVERIFY(!dialog->testOption(QFileDialog::DontConfirmOverwrite));
@@ -189,6 +192,49 @@ void tst_RealDialogs::failedOpenThroughRealBoxes() {
   ClickThrough("btnOpen", {ChooseInOpenDialog(dir_->path(), QStringLiteral("bad.binx")), ExpectBox(icon, caption, text)});
   QCOMPARE(fixtures::ControlStates(*window_), opened);
   QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+}
+
+void tst_RealDialogs::typedNamesAndTheDefaultExtension_data() {
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("opened");
+
+  QTest::newRow("a name without a dot, as typed") << QStringList{"run"} << "run" << "run";
+  QTest::newRow("the default extension where only it exists") << QStringList{"data.bin"} << "data" << "data.bin";
+  QTest::newRow("the name as typed wins") << QStringList{"both", "both.bin"} << "both" << "both";
+  QTest::newRow("a name with a dot keeps it") << QStringList{"set.2", "set.2.bin"} << "set.2" << "set.2";
+}
+
+void tst_RealDialogs::typedNamesAndTheDefaultExtension() {
+  QFETCH(QStringList, files);
+  QFETCH(QString, typed);
+  QFETCH(QString, opened);
+
+  for (const QString& name : files) fixtures::Write(*dir_, name, fixtures::UniformFile(7, 0, 0.0F));
+  ClickThrough("btnOpen", {ChooseInOpenDialog(dir_->path(), typed)});
+  QCOMPARE(Control<QLabel>("lblBINfilename")->text(), dir_->filePath(opened));
+}
+
+void tst_RealDialogs::allFilesListsNamesWithoutADot() {
+  fixtures::Write(*dir_, QStringLiteral("run"), fixtures::UniformFile(7, 0, 0.0F));
+  ClickThrough("btnOpen", {[this](QWidget* modal) {
+                 auto* dialog = qobject_cast<QFileDialog*>(modal);
+                 QVERIFY(dialog != nullptr);
+                 dialog->setDirectory(dir_->path());
+                 dialog->selectNameFilter(QStringLiteral("All files (*)"));
+                 auto* list = Find<QListView>(dialog, "listView");
+                 QVERIFY(list != nullptr);
+                 const auto listed = [list] {
+                   QStringList names;
+                   const QModelIndex root = list->rootIndex();
+                   for (int row = 0; row < list->model()->rowCount(root); ++row) {
+                     if (!list->isRowHidden(row)) names << list->model()->index(row, 0, root).data().toString();
+                   }
+                   return names;
+                 };
+                 QTRY_COMPARE(listed(), QStringList{QStringLiteral("run")});
+                 dialog->reject();
+               }});
 }
 
 QTEST_MAIN(tst_RealDialogs)

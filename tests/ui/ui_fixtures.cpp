@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <span>
 #include <stdexcept>
 
@@ -92,6 +94,46 @@ QStringList ControlStates(const QWidget& window) {
   }
   std::sort(states.begin(), states.end());
   return states;
+}
+
+namespace {
+
+double RelativeLuminance(QRgb rgb) {
+  const auto channel = [](int value) {
+    const double c = value / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b) {
+  const double la = RelativeLuminance(a);
+  const double lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
+
+double DrawnTextContrast(QWidget& widget, const std::function<void(bool)>& showText) {
+  showText(true);
+  const QImage with = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  showText(false);
+  const QImage without = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  showText(true);
+  std::map<QRgb, int> frequency;
+  for (int y = 0; y < without.height(); ++y) {
+    for (int x = 0; x < without.width(); ++x) ++frequency[without.pixel(x, y)];
+  }
+  const QRgb background =
+      std::max_element(frequency.begin(), frequency.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+          ->first;
+  double best = 1.0;
+  for (int y = 0; y < with.height(); ++y) {
+    for (int x = 0; x < with.width(); ++x) {
+      if (with.pixel(x, y) != without.pixel(x, y)) best = std::max(best, Contrast(with.pixel(x, y), background));
+    }
+  }
+  return best;
 }
 
 }  // namespace fixtures

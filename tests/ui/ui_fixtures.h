@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QTemporaryDir;
@@ -32,5 +33,10 @@ QString Write(const QTemporaryDir& dir, const QString& name, const QByteArray& b
 // Every named control of window with its place, size, text, visibility and states, so that
 // two moments can be compared whole.
 [[nodiscard]] QStringList ControlStates(const QWidget& window);
+
+// The contrast ratio (1 to 21) between the text that widget draws and its background. The
+// pixels that change when showText(false) removes the text are the text; the most common
+// pixel without it is the background; the text pixel farthest from it counts.
+[[nodiscard]] double DrawnTextContrast(QWidget& widget, const std::function<void(bool)>& showText);
 
 }  // namespace fixtures
