@@ -84,16 +84,15 @@ xdotool type --delay 10 "$input_name"
 xdotool key Return
 wait_until "the open dialog to close" has_no_window '^Open$'
 has_no_window '^Information$' || fail "the open was refused"
-# The file name's completion list may outlive its dialog when no window manager closes it,
-# and would take the next keys: Escape closes it, and the main window ignores the key.
-focus_window "$main"
-xdotool key Escape
-wait_until "the completion list to close" has_no_window '^binx-deadtime$'
 
-# Save: correction on, 24.7 ns, then back to Correct and save.
-xdotool key Tab Tab space Tab ctrl+a
+# Save: the mouse ticks the output check box at once (nothing the open dialog left may take
+# the click), then 24.7 ns, then Correct and save. The window's client area is at 0,0.
+focus_window "$main"
+xdotool mousemove --window "$main" 52 244 click 1
+xdotool mousemove --window "$main" 394 244 click 1
+xdotool key ctrl+a
 xdotool type --delay 10 "24.7"
-xdotool key shift+Tab shift+Tab space
+xdotool mousemove --window "$main" 500 297 click 1
 wait_until "the save dialog" has_window '^Save As$'
 focus_window "$(window_named '^Save As$')"
 xdotool key Return
