@@ -50,10 +50,20 @@ focus_window() {
 }
 program_ended() { ! kill -0 "$app_pid" 2>/dev/null; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-wait_until "Xvfb to start" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+# Two servers started at once may both be offered the same free display, and the loser
+# ends; a server that is gone by the time its socket should be there is started again.
+xvfb_listens() { [ -S "/tmp/.X11-unix/X$1" ] && kill -0 "$xvfb_pid" 2>/dev/null; }
+for attempt in 1 2 3; do
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi 96 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+  xvfb_pid=$!
+  wait_until "Xvfb to start" test -s "$work/display"
+  display=$(head -n 1 "$work/display")
+  sleep 0.5
+  if xvfb_listens "$display"; then break; fi
+  [ "$attempt" = 3 ] && fail "Xvfb did not stay up: $(cat "$work/xvfb.log")"
+done
+export DISPLAY=":$display"
 
 input_name=$(basename "$example")
 cp "$example" "$work/$input_name"
