@@ -3,10 +3,11 @@
 # Usage: scripts/install-deps.sh [run|test]   (test adds the checking tools)
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev libqt6svg6 fonts-wine)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 fonts-wine)
 if [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
-             xvfb xauth xdotool imagemagick x11-apps libx11-dev time)
+             xvfb xauth xdotool imagemagick x11-apps libx11-dev time
+             desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils)
 fi
 
 missing=()

@@ -3,6 +3,7 @@
 #include "busy_cursor.h"
 #include "help_window.h"
 #include "readable_palette.h"
+#include "records_window.h"
 #include "text_conversion.h"
 #include "user_dialogs.h"
 #include "window_font.h"
@@ -113,6 +114,9 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   setAcceptDrops(true);
 
   btnHelp = MakeButton(this, "btnHelp", 608, 16, 75, 25, QStringLiteral("Help"));
+  btnRecords = MakeButton(this, "btnRecords", 608, 48, 75, 25, QStringLiteral("Records"));
+  // There are records to show once a file is loaded.
+  btnRecords->setEnabled(false);
 
   grpInput = MakeControl<QGroupBox>(this, "grpInput", 16, 8, 569, 169);
   grpInput->setTitle(QStringLiteral("Input"));
@@ -141,7 +145,8 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   edtDT_Out->setText(ZeroText());
 
   // In the group the button comes before the check box and the edit, whatever their places.
-  QWidget::setTabOrder(btnHelp, btnOpen);
+  QWidget::setTabOrder(btnHelp, btnRecords);
+  QWidget::setTabOrder(btnRecords, btnOpen);
   QWidget::setTabOrder(btnOpen, chkDTenabledIn);
   QWidget::setTabOrder(chkDTenabledIn, edtDT_In);
   QWidget::setTabOrder(edtDT_In, btnSave);
@@ -153,7 +158,10 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   connect(btnHelp, &QPushButton::clicked, this, &TForm1::btnHelpClick);
   connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
   connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
+  connect(btnRecords, &QPushButton::clicked, this, &TForm1::btnRecordsClick);
   connect(edtDT_Out, &QLineEdit::textChanged, this, &TForm1::edtDT_OutEdited);
+  connect(edtDT_Out, &QLineEdit::textChanged, this, &TForm1::PassOutputSettings);
+  connect(chkDTenabledOut, &QCheckBox::toggled, this, &TForm1::PassOutputSettings);
 }
 
 void TForm1::SetHelpWindow(TfrmHelp* help) { HelpWindow = help; }
@@ -198,6 +206,8 @@ void TForm1::OpenFile(const QString& path) {
     Opened = std::move(opened);
     ShowPath(path);
     ShowSurvey(display);
+    btnRecords->setEnabled(true);
+    RefreshRecords();
   });
 }
 
@@ -227,16 +237,39 @@ void TForm1::ShowSurvey(const binx::app::SurveyDisplay& display) {
 }
 
 void TForm1::btnSaveClick() {
-  Guarded([this] {
+  bool rewriteRan = false;
+  Guarded([&] {
     const binx::app::SaveProposal proposal = binx::app::ProposeOutputPath(Opened.Path.string());
     const std::optional<QString> chosen = Dialogs.ChooseSavePath(
         this, binx::ui::FromUtf8(proposal.InitialDirectory), binx::ui::FromUtf8(proposal.FileName));
     if (!chosen) return;
     const binx::Extended requestedNs =
         binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(edtDT_Out->text()), DecimalSeparator());
+    // From here on the image changes in place, whether the save ends well or not.
+    rewriteRan = true;
     binx::app::RewriteAndSave(Opened, chkDTenabledOut->isChecked(), requestedNs, binx::ui::ToPath(*chosen));
     Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(binx::app::SavedMessage(binx::ui::ToUtf8(*chosen))));
   });
+  if (rewriteRan) RefreshRecords();
+}
+
+void TForm1::btnRecordsClick() {
+  Guarded([this] {
+    if (RecordsWindow == nullptr) {
+      RecordsWindow = new TfrmRecords(this);
+      RefreshRecords();
+      PassOutputSettings();
+    }
+    RecordsWindow->ShowInFront();
+  });
+}
+
+void TForm1::RefreshRecords() {
+  if (RecordsWindow != nullptr) RecordsWindow->ShowRecordsOf(btnRecords->isEnabled() ? &Opened : nullptr);
+}
+
+void TForm1::PassOutputSettings() {
+  if (RecordsWindow != nullptr) RecordsWindow->SetOutputSettings(chkDTenabledOut->isChecked(), edtDT_Out->text());
 }
 
 void TForm1::edtDT_OutEdited(const QString& text) {

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TfrmHelp;
+class TfrmRecords;
 
 namespace binx::app {
 struct SurveyDisplay;
@@ -48,6 +49,7 @@ class TForm1 : public QWidget {
   void btnOpenClick();
   void btnSaveClick();
   void btnHelpClick();
+  void btnRecordsClick();
   // Shows while typing whether a save would accept the output dead time.
   void edtDT_OutEdited(const QString& text);
 
@@ -58,9 +60,13 @@ class TForm1 : public QWidget {
   void Guarded(Action&& action);
   void ShowSurvey(const binx::app::SurveyDisplay& display);
   void ShowPath(const QString& path);
+  // The records view, when there is one, shows what the window describes now.
+  void RefreshRecords();
+  void PassOutputSettings();
 
   binx::ui::UserDialogs& Dialogs;
   TfrmHelp* HelpWindow = nullptr;
+  TfrmRecords* RecordsWindow = nullptr;  // made at the first click of btnRecords, owned here
   QString ApplicationTitle;
 
   // The file whose open completed last, rewritten in place by each save; the path it keeps is
@@ -68,6 +74,7 @@ class TForm1 : public QWidget {
   binx::app::OpenedFile Opened;
 
   QPushButton* btnHelp = nullptr;
+  QPushButton* btnRecords = nullptr;
   QGroupBox* grpInput = nullptr;
   QLabel* lblDT_In = nullptr;
   QLabel* lblBINfilename = nullptr;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include <memory>
 
 class TForm1;
@@ -9,9 +12,28 @@ namespace binx::ui {
 
 class UserDialogs;
 
-// The application's settings that do not belong to a window: the version, the desktop entry
-// and the font. Call once the application object exists.
+// The application's settings that do not belong to a window: the name and version, the
+// desktop entry and the font. Call once the application object exists.
 void PrepareApplication();
+
+// What the program's command line asks for.
+struct StartArguments {
+  enum class Action { OpenNothing, OpenFile, PrintHelp, PrintVersion, UsageError };
+  Action What = Action::OpenNothing;
+  // The file to open, made absolute against the current folder.
+  QString File;
+  // The text for standard output (help, version) or standard error (usage error), ending in
+  // a newline.
+  QString Text;
+};
+
+// Reads arguments as QCoreApplication::arguments() gives them: the program first, then
+// [--help | --version] [--] [FILE]. Help and version win over FILE; an unknown option, an
+// empty FILE or a second FILE is a usage error whose Text names it.
+[[nodiscard]] StartArguments ParseStartArguments(const QStringList& arguments);
+
+// The exit status of a usage error.
+inline constexpr int kUsageErrorStatus = 2;
 
 // The two windows as the program starts: the main window, then the help window, hidden and
 // owned by the main window so that closing the main window ends the program whatever the help
@@ -21,5 +43,8 @@ struct StartWindows {
   TfrmHelp* frmHelp = nullptr;
 };
 [[nodiscard]] StartWindows CreateWindows(UserDialogs& dialogs);
+
+// Shows the main window and, for OpenFile, opens the file once the event loop runs.
+void ShowWindows(const StartWindows& windows, const StartArguments& arguments);
 
 }  // namespace binx::ui

@@ -4,6 +4,7 @@
 #include "tests/support/record_builder.h"
 #include "ui/busy_cursor.h"
 #include "ui/main_window.h"
+#include "ui/records_window.h"
 #include "ui/window_font.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -74,6 +76,7 @@ class tst_MainWindow : public QObject {
   void droppedFileOpens();
   void dropOfSeveralFilesOrANonFileIsRefused_data();
   void dropOfSeveralFilesOrANonFileIsRefused();
+  void recordsViewFollowsTheFileTheWindowDescribes();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -166,6 +169,7 @@ void tst_MainWindow::controlsAtStart_data() {
     QTest::newRow(name) << QString::fromLatin1(parent) << geometry << QString::fromLatin1(text) << shown << enabled;
   };
   row("btnHelp", "Form1", {608, 16, 75, 25}, "Help", true, true);
+  row("btnRecords", "Form1", {608, 48, 75, 25}, "Records", true, false);
   row("grpInput", "Form1", {16, 8, 569, 169}, "Input", true, true);
   row("lblDT_In", "grpInput", {251, 117, 0, 0}, "Dead time (ns)", false, true);
   row("lblBINfilename", "grpInput", {166, 38, 0, 0}, "", true, true);
@@ -231,8 +235,8 @@ void tst_MainWindow::tabOrderAndFocus() {
     if (w->focusPolicy() & Qt::TabFocus) chain << w->objectName();
     w = w->nextInFocusChain();
   } while (w != Control<QWidget>("btnHelp"));
-  QCOMPARE(chain, QStringList({"btnHelp", "btnOpen", "chkDTenabledIn", "edtDT_In", "btnSave", "chkDTenabledOut",
-                               "edtDT_Out"}));
+  QCOMPARE(chain, QStringList({"btnHelp", "btnRecords", "btnOpen", "chkDTenabledIn", "edtDT_In", "btnSave",
+                               "chkDTenabledOut", "edtDT_Out"}));
 
   // The click left the focus on btnOpen; the greyed input controls are passed over.
   QCOMPARE(QApplication::focusWidget(), Control<QWidget>("btnOpen"));
@@ -241,7 +245,7 @@ void tst_MainWindow::tabOrderAndFocus() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     visited << QApplication::focusWidget()->objectName();
   }
-  QCOMPARE(visited, QStringList({"btnSave", "chkDTenabledOut", "edtDT_Out", "btnHelp", "btnOpen"}));
+  QCOMPARE(visited, QStringList({"btnSave", "chkDTenabledOut", "edtDT_Out", "btnHelp", "btnRecords"}));
 }
 
 void tst_MainWindow::openShowsSurvey_data() {
@@ -750,6 +754,53 @@ void tst_MainWindow::dropOfSeveralFilesOrANonFileIsRefused() {
   QVERIFY(dialogs_->Boxes.empty());
   QCOMPARE(dialogs_->OpenQuestions, 0);
   QCOMPARE(fixtures::ControlStates(*window_), before);
+}
+
+void tst_MainWindow::recordsViewFollowsTheFileTheWindowDescribes() {
+  auto* records = Control<QPushButton>("btnRecords");
+  QVERIFY(!records->isEnabled());
+  const QString first = fixtures::Write(*dir_, QStringLiteral("first.binx"), fixtures::UniformFile(8, 0, 0.0F));
+  OpenQuietly(first);
+  QVERIFY(records->isEnabled());
+  Click("btnRecords");
+  auto* view = window_->findChild<TfrmRecords*>();
+  QVERIFY(view != nullptr);
+  QTRY_VERIFY(view->isVisible());
+  QCOMPARE(view->windowTitle(), QStringLiteral("Records of first.binx"));
+  auto* table = view->findChild<QTableView*>(QStringLiteral("tblRecords"));
+  QVERIFY(table != nullptr);
+  // The DTenabled column of every row, as the view shows it.
+  const auto flags = [table] {
+    QStringList shown;
+    const QAbstractItemModel* model = table->model();
+    int column = -1;
+    for (int c = 0; c < model->columnCount(); ++c) {
+      if (model->headerData(c, Qt::Horizontal).toString() == QStringLiteral("DTenabled")) column = c;
+    }
+    for (int row = 0; row < model->rowCount(); ++row) shown << model->index(row, column).data().toString();
+    return shown;
+  };
+  QCOMPARE(flags(), QStringList({"0", "0"}));
+
+  // A save rewrites the image in place: the view shows what the next save starts from.
+  Save(Path(QStringLiteral("out.binx")), true, QStringLiteral("24.7"));
+  QCOMPARE(flags(), QStringList({"1", "1"}));
+
+  // An open that does not complete changes nothing in it; a completed one replaces it.
+  dialogs_->OpenAnswers.push_back(Path(QStringLiteral("missing.binx")));
+  Click("btnOpen");
+  dialogs_->Boxes.clear();
+  QCOMPARE(view->windowTitle(), QStringLiteral("Records of first.binx"));
+  QCOMPARE(flags(), QStringList({"1", "1"}));
+  OpenQuietly(fixtures::Write(*dir_, QStringLiteral("second.binx"),
+                              fixtures::File(7, {fixtures::OslRecord(2, 0.0F), fixtures::OslRecord(2, 0.0F),
+                                                 fixtures::OslRecord(1, kDeadTime247)})));
+  QCOMPARE(view->windowTitle(), QStringLiteral("Records of second.binx"));
+  QCOMPARE(flags(), QStringList({"2", "2", "1"}));
+
+  // One view, however often it is asked for.
+  Click("btnRecords");
+  QCOMPARE(window_->findChildren<TfrmRecords*>().size(), 1);
 }
 
 QTEST_MAIN(tst_MainWindow)

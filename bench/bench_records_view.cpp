@@ -1,0 +1,120 @@
+// Times the records window: showing the records of a 95 MiB version 8 file of 33,120
+// records (target under 100 ms), and selecting a record of 10^5 counts until both of its
+// series are replotted and painted (target under 50 ms). Offscreen unless a display is set.
+
+#include "bench_data.h"
+
+#include "tests/support/record_builder.h"
+#include "ui/records_model.h"
+#include "ui/records_window.h"
+
+#include "app/opened_file.h"
+#include "core/file_image.h"
+
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QLineSeries>
+#include <QLabel>
+#include <QTableView>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kRecords = 33'120;
+constexpr int kCountsPerRecord = 625;
+
+// Every 50th record has another dead time, so that the table has rows to set apart.
+binx::app::OpenedFile LargeFile() {
+  binx::bench::CountSource source;
+  const std::int64_t recordSize = binx::testing::HeaderSizeOf(binx::bench::Version) + 4 * kCountsPerRecord;
+  binx::FileImage image(kRecords * recordSize);
+  std::uint8_t* at = image.MutableBytes().data();
+  for (std::int64_t i = 0; i < kRecords; ++i, at += recordSize) {
+    binx::testing::RecordFields fields = binx::bench::UncorrectedRecord(source, kCountsPerRecord);
+    if (i % 50 == 49) {
+      fields.DTenabled = 1;
+      fields.DeadTime = 24.7e-9F;
+    }
+    const std::vector<std::uint8_t> bytes = binx::testing::BuildRecord(binx::bench::Version, fields);
+    std::memcpy(at, bytes.data(), bytes.size());
+  }
+  return binx::app::OpenedFile{"/tmp/bench-records.binx", binx::bench::Version, std::move(image), {}};
+}
+
+// Argument: 0 in file order, 1 sorted by dead time, which sorts the rows anew for each file.
+void BM_ShowRecordsOf95MiB(benchmark::State& state) {
+  static const binx::app::OpenedFile file = LargeFile();
+  QWidget owner;
+  TfrmRecords view(&owner);
+  view.ShowInFront();
+  QApplication::processEvents();
+  auto* table = view.findChild<QTableView*>(QStringLiteral("tblRecords"));
+  if (state.range(0) == 1) table->sortByColumn(RecordsModel::ColDeadTime, Qt::DescendingOrder);
+  for (auto _ : state) {
+    state.PauseTiming();
+    view.ShowRecordsOf(nullptr);
+    view.repaint();
+    state.ResumeTiming();
+    view.ShowRecordsOf(&file);
+    // Laid out and painted once, as the user first sees it.
+    QApplication::processEvents();
+    view.repaint();
+  }
+  if (table->model()->rowCount() != kRecords) state.SkipWithError("the table does not show every record");
+  state.counters["MiB"] = static_cast<double>(file.Image.Size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ShowRecordsOf95MiB)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Two records of 10^5 counts over 100 s (1 ms per channel), selected in turn, each selection
+// replotting both series with a dead time of 24.7 ns and painting the window.
+void BM_SelectRecordOf1e5Counts(benchmark::State& state) {
+  binx::bench::CountSource source;
+  std::vector<binx::testing::RecordFields> records;
+  for (int i = 0; i < 2; ++i) {
+    records.push_back(binx::bench::UncorrectedRecord(source, 100'000));
+    records.back().RangeEnd = 100.0F;
+  }
+  const binx::app::OpenedFile file{"/tmp/bench-plot.binx", binx::bench::Version,
+                                   binx::FileImage::FromBytes(binx::testing::BuildFile(binx::bench::Version, records)), {}};
+  QWidget owner;
+  TfrmRecords view(&owner);
+  view.SetOutputSettings(true, QStringLiteral("24.7"));
+  view.ShowRecordsOf(&file);
+  view.ShowInFront();
+  QApplication::processEvents();
+  auto* table = view.findChild<QTableView*>(QStringLiteral("tblRecords"));
+  auto* change = view.findChild<QLabel*>(QStringLiteral("lblLargestChange"));
+  int row = 0;
+  for (auto _ : state) {
+    table->selectRow(row);
+    QApplication::processEvents();
+    view.repaint();
+    row = 1 - row;
+  }
+  if (change->text().isEmpty()) state.SkipWithError("the plot shows no change");
+  // How many of each series' points the line is drawn through at this width.
+  const QList<QAbstractSeries*> series = view.findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->series();
+  state.counters["points_drawn"] = static_cast<double>(qobject_cast<QLineSeries*>(series.constFirst())->count());
+  state.counters["plot_px"] = view.findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->plotArea().width();
+}
+BENCHMARK(BM_SelectRecordOf1e5Counts)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  }
+  QApplication application(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,389 @@
+#include "ui/records_model.h"
+#include "ui/records_window.h"
+
+#include "app/opened_file.h"
+#include "core/dead_time_rewrite.h"
+#include "core/file_image.h"
+#include "tests/support/record_builder.h"
+
+#include <QAbstractItemModel>
+#include <QBrush>
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QColor>
+#include <QIcon>
+#include <QLabel>
+#include <QLineSeries>
+#include <QLogValueAxis>
+#include <QTableView>
+#include <QValueAxis>
+#include <QtTest>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+using binx::testing::BuildFile;
+using binx::testing::FloatFromBits;
+using binx::testing::RecordFields;
+
+namespace {
+
+RecordFields Record(std::uint8_t type, std::vector<std::int32_t> counts, std::uint8_t dtEnabled, float deadTime) {
+  RecordFields r;
+  r.MeasType = type;
+  r.DTenabled = dtEnabled;
+  r.DeadTime = deadTime;
+  r.Counts = std::move(counts);
+  return r;
+}
+
+// Ten records, one of each kind of row: the reference, a type that is not corrected, counts
+// {0, 1000, 10^6, 2·10^6} over 1 s without correction, a NaN dead time, no counts, a ramp
+// without a rate, an unknown type and dead times whose texts sort otherwise than their values.
+std::vector<RecordFields> KnownRecords() {
+  RecordFields rampWithoutRate = Record(0, {5, 6}, 1, 24.7e-9F);
+  rampWithoutRate.RampRate = 0.0F;
+  return {Record(1, {100, 200}, 1, 24.7e-9F),
+          Record(13, {7, 8}, 1, 5e-9F),
+          Record(2, {0, 1000, 1000000, 2000000}, 0, 0.0F),
+          Record(1, {100, 200}, 1, 24.7e-9F),
+          Record(1, {100, 200}, 1, FloatFromBits(0x7FC00000U)),
+          Record(1, {}, 1, 24.7e-9F),
+          rampWithoutRate,
+          Record(200, {9}, 0, 0.0F),
+          Record(5, {100, 200}, 1, 100e-9F),
+          Record(1, {100, 200}, 1, 3.5e-9F)};
+}
+
+binx::app::OpenedFile Opened(const char* path, int version, const std::vector<RecordFields>& records) {
+  return binx::app::OpenedFile{path, version, binx::FileImage::FromBytes(BuildFile(version, records)), {}};
+}
+
+double Luminance(const QColor& c) {
+  const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+  return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+  const double la = Luminance(a);
+  const double lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+const QString kHeaderLine = QStringLiteral("record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite");
+
+}  // namespace
+
+class tst_RecordsView : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void columnTexts_data();
+  void columnTexts();
+  void disagreeingRowsStandOut();
+  void sortsByValue_data();
+  void sortsByValue();
+  void filterKeepsDisagreeingRows();
+  void ctrlCCopiesSelectedRowsInViewOrder();
+  void followsShowRecordsOf();
+  void stopsAtADamagedHeaderWithTheReason();
+  void plotsStoredAndSavedCounts();
+  void aLongRecordKeepsEveryPeakAndDip();
+  void emptyOrPartPlotWithItsSentence_data();
+  void emptyOrPartPlotWithItsSentence();
+  void showInFrontRestoresAMinimisedWindow();
+
+ private:
+  void Show(const binx::app::OpenedFile& file) {
+    view_->ShowRecordsOf(&file);
+    table_ = view_->findChild<QTableView*>(QStringLiteral("tblRecords"));
+    QVERIFY(table_ != nullptr);
+  }
+  [[nodiscard]] QAbstractItemModel* Rows() const { return table_->model(); }
+  [[nodiscard]] QStringList RowTexts(int row) const {
+    QStringList cells;
+    for (int c = 0; c < Rows()->columnCount(); ++c) cells << Rows()->index(row, c).data().toString();
+    return cells;
+  }
+  [[nodiscard]] QList<int> RecordNumbersShown() const {
+    QList<int> numbers;
+    for (int r = 0; r < Rows()->rowCount(); ++r) numbers << Rows()->index(r, RecordsModel::ColRecord).data().toInt();
+    return numbers;
+  }
+  void SelectRecord(int number) {
+    for (int r = 0; r < Rows()->rowCount(); ++r) {
+      if (Rows()->index(r, RecordsModel::ColRecord).data().toInt() == number) {
+        table_->selectRow(r);
+        return;
+      }
+    }
+    QFAIL("record not shown");
+  }
+  [[nodiscard]] QLineSeries* Series(const char* name) const {
+    for (QAbstractSeries* series : view_->findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->series()) {
+      if (series->objectName() == QLatin1String(name)) return qobject_cast<QLineSeries*>(series);
+    }
+    return nullptr;
+  }
+  [[nodiscard]] QString PlotNote() const { return view_->findChild<QLabel*>(QStringLiteral("lblPlotNote"))->text(); }
+
+  std::unique_ptr<QWidget> owner_;
+  TfrmRecords* view_ = nullptr;  // owned by owner_
+  QTableView* table_ = nullptr;
+  binx::app::OpenedFile file_;
+};
+
+void tst_RecordsView::init() {
+  owner_ = std::make_unique<QWidget>();
+  view_ = new TfrmRecords(owner_.get());
+  file_ = Opened("/data/runs/known.binx", 8, KnownRecords());
+  Show(file_);
+}
+
+void tst_RecordsView::cleanup() {
+  owner_.reset();
+  view_ = nullptr;
+  table_ = nullptr;
+}
+
+void tst_RecordsView::columnTexts_data() {
+  QTest::addColumn<int>("version");
+  QTest::addColumn<QStringList>("offsets");
+  const QStringList v6And7 = {"0", "455", "910", "1373", "1828", "2283", "2730", "3185", "3636", "4091"};
+  QTest::newRow("v6") << 6 << v6And7;
+  QTest::newRow("v7") << 7 << v6And7;
+  QTest::newRow("v8") << 8 << QStringList{"0", "515", "1030", "1553", "2068", "2583", "3090", "3605", "4116", "4631"};
+}
+
+void tst_RecordsView::columnTexts() {
+  QFETCH(int, version);
+  QFETCH(QStringList, offsets);
+  const binx::app::OpenedFile file = Opened("known.binx", version, KnownRecords());
+  Show(file);
+  const QList<QStringList> expected = {
+      {"1", offsets[0], "1 OSL", "2", "1", "24.700", "ref", "yes"},
+      {"2", offsets[1], "13 XRF", "2", "1", "5.000", "-", "-"},
+      {"3", offsets[2], "2 IRSL", "4", "0", "0.000", "no", "yes"},
+      {"4", offsets[3], "1 OSL", "2", "1", "24.700", "yes", "yes"},
+      {"5", offsets[4], "1 OSL", "2", "1", "nan", "no", "yes"},
+      {"6", offsets[5], "1 OSL", "0", "1", "24.700", "yes", "no points"},
+      {"7", offsets[6], "0 TL", "2", "1", "24.700", "yes", "cannot compute channel time: division by zero"},
+      {"8", offsets[7], "200 -", "1", "0", "0.000", "-", "-"},
+      {"9", offsets[8], "5 TOL", "2", "1", "100.000", "no", "yes"},
+      {"10", offsets[9], "1 OSL", "2", "1", "3.500", "no", "yes"},
+  };
+  QCOMPARE(Rows()->rowCount(), expected.size());
+  for (int r = 0; r < expected.size(); ++r) QCOMPARE(RowTexts(r), expected[r]);
+  QCOMPARE(Rows()->index(6, RecordsModel::ColRewrite).data(Qt::ToolTipRole).toString(),
+           QStringLiteral("A save cannot rewrite it: cannot compute channel time: division by zero."));
+}
+
+void tst_RecordsView::disagreeingRowsStandOut() {
+  const QList<int> disagreeing = {3, 5, 9, 10};
+  for (int r = 0; r < Rows()->rowCount(); ++r) {
+    const int number = r + 1;
+    const QModelIndex first = Rows()->index(r, RecordsModel::ColRecord);
+    const QVariant background = Rows()->index(r, RecordsModel::ColDeadTime).data(Qt::BackgroundRole);
+    if (!disagreeing.contains(number)) {
+      QVERIFY2(!background.isValid(), qPrintable(QString::number(number)));
+      QVERIFY(first.data(Qt::DecorationRole).value<QIcon>().isNull());
+      continue;
+    }
+    const QColor text = Rows()->index(r, RecordsModel::ColDeadTime).data(Qt::ForegroundRole).value<QBrush>().color();
+    QVERIFY2(Contrast(background.value<QBrush>().color(), text) >= 4.5, qPrintable(QString::number(number)));
+    QVERIFY2(!first.data(Qt::DecorationRole).value<QIcon>().isNull(), qPrintable(QString::number(number)));
+  }
+  QCOMPARE(Rows()->index(2, 0).data(Qt::ToolTipRole).toString(),
+           QStringLiteral("Its DTenabled or dead time differs from those of the reference, record 1."));
+}
+
+void tst_RecordsView::sortsByValue_data() {
+  QTest::addColumn<int>("column");
+  QTest::addColumn<Qt::SortOrder>("order");
+  QTest::addColumn<QList<int>>("numbers");
+  // As texts, "100.000" would come before "24.700" and "3.500", and "13 XRF" before "2 IRSL".
+  QTest::newRow("dead time up, NaN last") << int(RecordsModel::ColDeadTime) << Qt::AscendingOrder
+                                          << QList<int>{3, 8, 10, 2, 1, 4, 6, 7, 9, 5};
+  QTest::newRow("dead time down, NaN first") << int(RecordsModel::ColDeadTime) << Qt::DescendingOrder
+                                             << QList<int>{5, 9, 1, 4, 6, 7, 2, 10, 3, 8};
+  QTest::newRow("type up") << int(RecordsModel::ColType) << Qt::AscendingOrder
+                           << QList<int>{7, 1, 4, 5, 6, 10, 3, 9, 2, 8};
+  QTest::newRow("record down") << int(RecordsModel::ColRecord) << Qt::DescendingOrder
+                               << QList<int>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+  QTest::newRow("offset up") << int(RecordsModel::ColOffset) << Qt::AscendingOrder
+                             << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  QTest::newRow("agrees up") << int(RecordsModel::ColAgrees) << Qt::AscendingOrder
+                             << QList<int>{1, 4, 6, 7, 3, 9, 10, 5, 2, 8};
+}
+
+void tst_RecordsView::sortsByValue() {
+  QFETCH(int, column);
+  QFETCH(Qt::SortOrder, order);
+  QFETCH(QList<int>, numbers);
+  table_->sortByColumn(column, order);
+  QCOMPARE(RecordNumbersShown(), numbers);
+}
+
+void tst_RecordsView::filterKeepsDisagreeingRows() {
+  auto* only = view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyDisagreeing"));
+  only->click();
+  QCOMPARE(RecordNumbersShown(), (QList<int>{3, 5, 9, 10}));
+  // The filter holds for a file shown after it was set.
+  const binx::app::OpenedFile other = Opened("other.binx", 8, {Record(1, {1}, 1, 2e-8F), Record(1, {1}, 0, 2e-8F)});
+  Show(other);
+  QCOMPARE(RecordNumbersShown(), (QList<int>{2}));
+  only->click();
+  QCOMPARE(RecordNumbersShown(), (QList<int>{1, 2}));
+}
+
+void tst_RecordsView::ctrlCCopiesSelectedRowsInViewOrder() {
+  QApplication::clipboard()->clear();
+  table_->sortByColumn(RecordsModel::ColDeadTime, Qt::DescendingOrder);
+  SelectRecord(3);
+  table_->selectionModel()->select(Rows()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  table_->setFocus();
+  QTest::keyClick(table_, Qt::Key_C, Qt::ControlModifier);
+  QCOMPARE(QApplication::clipboard()->text(),
+           kHeaderLine + QStringLiteral("\n9\t4116\t5 TOL\t2\t1\t100.000\tno\tyes\n3\t1030\t2 IRSL\t4\t0\t0.000\tno\tyes\n"));
+}
+
+void tst_RecordsView::followsShowRecordsOf() {
+  QCOMPARE(view_->windowTitle(), QStringLiteral("Records of known.binx"));
+  // One object that each open replaces and each save rewrites, as the main window holds it.
+  binx::app::OpenedFile held =
+      Opened("/data/runs/saved.binx", 8, {Record(1, {100, 200}, 1, 24.7e-9F), Record(2, {0, 1000, 1000000, 2000000}, 0, 0.0F)});
+  Show(held);
+  SelectRecord(2);
+  // A save: the rows follow the rewritten image, the record looked at stays selected.
+  binx::RewriteDeadTime(held.Image, 8, true, 50.0L);
+  Show(held);
+  QCOMPARE(RowTexts(1).mid(RecordsModel::ColDTenabled, 3), (QStringList{"1", "50.000", "yes"}));
+  QCOMPARE(table_->currentIndex().row(), 1);
+  QCOMPARE(Series("StoredSeries")->points().constLast().y(), 3333333.0);
+
+  // An open: another file's rows, nothing selected.
+  held = Opened("/elsewhere/b.binx", 7, {Record(12, {1, 2, 3}, 0, 0.0F), Record(1, {4}, 0, 0.0F)});
+  Show(held);
+  QCOMPARE(view_->windowTitle(), QStringLiteral("Records of b.binx"));
+  QCOMPARE(RecordNumbersShown(), (QList<int>{1, 2}));
+  QCOMPARE(RowTexts(0)[RecordsModel::ColType], QStringLiteral("12 RL"));
+  QCOMPARE(table_->currentIndex().row(), -1);
+  QCOMPARE(PlotNote(), QStringLiteral("Select a record to plot its counts."));
+
+  view_->ShowRecordsOf(nullptr);
+  QCOMPARE(view_->windowTitle(), QStringLiteral("Records"));
+  QCOMPARE(Rows()->rowCount(), 0);
+  QCOMPARE(Series("StoredSeries")->count(), 0);
+  QCOMPARE(PlotNote(), QStringLiteral("No file is open."));
+}
+
+void tst_RecordsView::stopsAtADamagedHeaderWithTheReason() {
+  std::vector<std::uint8_t> bytes = BuildFile(6, {Record(1, {1}, 0, 0.0F), Record(1, {2}, 0, 0.0F), Record(1, {3}, 0, 0.0F)});
+  bytes.resize(bytes.size() - 200);
+  const binx::app::OpenedFile damaged{"damaged.binx", 6, binx::FileImage::FromBytes(bytes), {}};
+  Show(damaged);
+  QCOMPARE(RecordNumbersShown(), (QList<int>{1, 2}));
+  const auto* stopped = view_->findChild<QLabel*>(QStringLiteral("lblStopped"));
+  QVERIFY(!stopped->isHidden());
+  QCOMPARE(stopped->text(), QStringLiteral("The listing stops at record 3: Stream read error."));
+  Show(file_);
+  QVERIFY(stopped->isHidden());
+}
+
+void tst_RecordsView::plotsStoredAndSavedCounts() {
+  view_->SetOutputSettings(true, QStringLiteral("100"));
+  SelectRecord(3);
+  // Each count at the centre of its 0.25 s channel.
+  const QList<QPointF> stored = {{0.125, 0}, {0.375, 1000}, {0.625, 1000000}, {0.875, 2000000}};
+  QCOMPARE(Series("StoredSeries")->points(), stored);
+  QCOMPARE(Series("SavedSeries")->points(),
+           (QList<QPointF>{{0.125, 0}, {0.375, 1000}, {0.625, 1666667}, {0.875, 10000000}}));
+  QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblLargestChange"))->text(), QStringLiteral("Largest change: 400.000 %"));
+  QCOMPARE(PlotNote(), QString());
+
+  auto* log = view_->findChild<QCheckBox*>(QStringLiteral("chkLogCounts"));
+  log->click();
+  QVERIFY(qobject_cast<QLogValueAxis*>(Series("StoredSeries")->attachedAxes().constLast()) != nullptr);
+  QCOMPARE(Series("StoredSeries")->points(), stored.mid(1));
+  log->click();
+  QVERIFY(qobject_cast<QValueAxis*>(Series("StoredSeries")->attachedAxes().constLast()) != nullptr);
+  QCOMPARE(Series("StoredSeries")->points(), stored);
+
+  // The settings as they change: without correction the uncorrected record stays as it is.
+  view_->SetOutputSettings(false, QStringLiteral("100"));
+  QCOMPARE(Series("SavedSeries")->points(), stored);
+  QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblLargestChange"))->text(), QStringLiteral("Largest change: 0.000 %"));
+}
+
+void tst_RecordsView::aLongRecordKeepsEveryPeakAndDip() {
+  RecordFields longRecord = Record(1, std::vector<std::int32_t>(20000, 100), 0, 0.0F);
+  longRecord.RangeEnd = 20.0F;
+  longRecord.Counts[777] = 1;
+  longRecord.Counts[12345] = 90000;
+  const binx::app::OpenedFile file = Opened("long.binx", 8, {longRecord});
+  Show(file);
+  view_->SetOutputSettings(false, QStringLiteral("0"));
+  view_->resize(700, 600);
+  view_->ShowInFront();
+  QVERIFY(QTest::qWaitForWindowExposed(view_));
+  SelectRecord(1);
+  const auto keepsExtremes = [&] {
+    const QList<QPointF> points = Series("StoredSeries")->points();
+    QVERIFY2(points.size() < 20000 / 2, qPrintable(QString::number(points.size())));
+    for (const QPointF& p : {QPointF(0.0005, 100), QPointF(0.7775, 1), QPointF(12.3455, 90000), QPointF(19.9995, 100)}) {
+      QVERIFY2(points.contains(p), qPrintable(QStringLiteral("%1 %2").arg(p.x()).arg(p.y())));
+    }
+  };
+  keepsExtremes();
+  // A wider plot draws more of the counts.
+  const qsizetype narrow = Series("StoredSeries")->count();
+  view_->resize(1400, 600);
+  QTRY_VERIFY(Series("StoredSeries")->count() > narrow);
+  keepsExtremes();
+}
+
+void tst_RecordsView::emptyOrPartPlotWithItsSentence_data() {
+  QTest::addColumn<int>("record");
+  QTest::addColumn<QString>("deadTimeText");
+  QTest::addColumn<int>("storedPoints");
+  QTest::addColumn<QString>("note");
+  QTest::newRow("not corrected") << 2 << "24.7" << 0 << "Record 2 is XRF: its counts are not corrected.";
+  QTest::newRow("unknown type") << 8 << "24.7" << 0 << "Record 8 is of type 200: its counts are not corrected.";
+  QTest::newRow("no points") << 6 << "24.7" << 0 << "Record 6 cannot be rewritten: Floating point division by zero.";
+  QTest::newRow("count out of range") << 3 << "1000" << 0 << "Record 3 cannot be rewritten: Corrected count out of range in record 3.";
+  QTest::newRow("dead time text") << 3 << "24,7" << 4 << "No counts as saved: '24,7' is not a valid floating point value.";
+}
+
+void tst_RecordsView::emptyOrPartPlotWithItsSentence() {
+  QFETCH(int, record);
+  QFETCH(QString, deadTimeText);
+  QFETCH(int, storedPoints);
+  QFETCH(QString, note);
+  view_->SetOutputSettings(true, deadTimeText);
+  SelectRecord(record);
+  QCOMPARE(PlotNote(), note);
+  QCOMPARE(Series("StoredSeries")->count(), storedPoints);
+  QCOMPARE(Series("SavedSeries")->count(), 0);
+  QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblLargestChange"))->text(), QString());
+}
+
+void tst_RecordsView::showInFrontRestoresAMinimisedWindow() {
+  QCOMPARE(view_->parentWidget(), owner_.get());
+  QVERIFY(view_->isWindow());
+  view_->ShowInFront();
+  QVERIFY(QTest::qWaitForWindowExposed(view_));
+  view_->showMinimized();
+  QTRY_VERIFY(view_->isMinimized());
+  view_->ShowInFront();
+  QTRY_VERIFY(!view_->isMinimized());
+  QVERIFY(view_->isVisible());
+}
+
+QTEST_MAIN(tst_RecordsView)
+#include "tst_RecordsView.moc"

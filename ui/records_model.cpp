@@ -1,0 +1,196 @@
+#include "records_model.h"
+
+#include "text_conversion.h"
+
+#include "app/dead_time_text.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QLocale>
+#include <QStringList>
+#include <QStyle>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+using binx::ReferenceAgreement;
+
+// Black on light amber is about 16:1, far above the 4.5:1 that small text needs; the text
+// colour is set too, so that a dark desktop theme cannot put light text on it.
+const QColor kDisagreeingBackground(0xFF, 0xE0, 0x8A);
+const QColor kDisagreeingText(0x00, 0x00, 0x00);
+
+const char* const kColumnTitles[RecordsModel::ColumnCount] = {
+    "record", "offset", "type", "points", "DTenabled", "dead time (ns)", "agrees", "rewrite"};
+
+const char* AgreementText(ReferenceAgreement agreement) {
+  switch (agreement) {
+    case ReferenceAgreement::Reference: return "ref";
+    case ReferenceAgreement::Agrees: return "yes";
+    case ReferenceAgreement::Differs:
+    case ReferenceAgreement::NotComparable: return "no";
+    case ReferenceAgreement::NotCorrectable: break;
+  }
+  return "-";
+}
+
+// The order of the agrees column: the reference, those that agree, those that do not.
+int AgreementRank(ReferenceAgreement agreement) {
+  switch (agreement) {
+    case ReferenceAgreement::Reference: return 0;
+    case ReferenceAgreement::Agrees: return 1;
+    case ReferenceAgreement::Differs: return 2;
+    case ReferenceAgreement::NotComparable: return 3;
+    case ReferenceAgreement::NotCorrectable: break;
+  }
+  return 4;
+}
+
+}  // namespace
+
+RecordsModel::RecordsModel(QObject* parent)
+    : QAbstractTableModel(parent), WarningIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
+
+void RecordsModel::SetListing(binx::app::RecordListing listing) {
+  beginResetModel();
+  Records = std::move(listing);
+  DecimalSeparator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
+  endResetModel();
+}
+
+bool RecordsModel::Disagrees(int row) const {
+  const ReferenceAgreement a = Records.Records[static_cast<std::size_t>(row)].Report.Agreement;
+  return a == ReferenceAgreement::Differs || a == ReferenceAgreement::NotComparable;
+}
+
+double RecordsModel::SortKey(const binx::RecordReport& r, int column) const {
+  switch (column) {
+    case ColRecord: return static_cast<double>(r.Number);
+    case ColOffset: return static_cast<double>(r.Offset);
+    case ColType: return r.MeasType;
+    case ColPoints: return r.PointCount;
+    case ColDTenabled: return r.DTenabled;
+    case ColDeadTime: return r.DeadTime;
+    case ColAgrees: return AgreementRank(r.Agreement);
+    case ColRewrite: return !r.Correctable ? 2 : r.ChannelTimeFails ? 1 : 0;
+    default: return 0;
+  }
+}
+
+bool RecordsModel::SortsBefore(int leftRow, int rightRow, int column) const {
+  const double left = SortKey(Records.Records[static_cast<std::size_t>(leftRow)].Report, column);
+  const double right = SortKey(Records.Records[static_cast<std::size_t>(rightRow)].Report, column);
+  // A NaN compared as it is would make the order inconsistent, which the sort may not meet.
+  if (std::isnan(left) || std::isnan(right)) return !std::isnan(left) && std::isnan(right);
+  return left < right;
+}
+
+int RecordsModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(Records.Records.size());
+}
+
+int RecordsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString RecordsModel::Text(const binx::app::ListedRecord& record, int column) const {
+  const binx::RecordReport& r = record.Report;
+  switch (column) {
+    case ColRecord: return QString::number(r.Number);
+    case ColOffset: return QString::number(r.Offset);
+    case ColType:
+      return QStringLiteral("%1 %2").arg(r.MeasType).arg(QString::fromLatin1(binx::app::MeasTypeName(r.MeasType)));
+    case ColPoints: return QString::number(r.PointCount);
+    case ColDTenabled: return QString::number(r.DTenabled);
+    case ColDeadTime:
+      return binx::ui::FromUtf8(binx::app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, DecimalSeparator));
+    case ColAgrees: return QString::fromLatin1(AgreementText(r.Agreement));
+    case ColRewrite:
+      if (!r.Correctable) return QStringLiteral("-");
+      return r.ChannelTimeFails ? binx::ui::FromUtf8(binx::app::RewriteRefusal(record)) : QStringLiteral("yes");
+    default: return {};
+  }
+}
+
+QVariant RecordsModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const binx::app::ListedRecord& record = Records.Records[static_cast<std::size_t>(index.row())];
+  const bool disagrees = Disagrees(index.row());
+  switch (role) {
+    case Qt::DisplayRole: return Text(record, index.column());
+    case SortRole: return SortKey(record.Report, index.column());
+    case DisagreesRole: return disagrees;
+    case Qt::TextAlignmentRole:
+      if (index.column() == ColType || index.column() == ColAgrees || index.column() == ColRewrite) {
+        return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+      }
+      return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
+    case Qt::BackgroundRole:
+      if (disagrees) return QBrush(kDisagreeingBackground);
+      return {};
+    case Qt::ForegroundRole:
+      if (disagrees) return QBrush(kDisagreeingText);
+      return {};
+    case Qt::DecorationRole:
+      if (disagrees && index.column() == ColRecord) return WarningIcon;
+      return {};
+    case Qt::ToolTipRole: {
+      QStringList tips;
+      if (record.Report.Agreement == ReferenceAgreement::Differs) {
+        tips << QStringLiteral("Its DTenabled or dead time differs from those of the reference, record %1.")
+                    .arg(Records.ReferenceNumber);
+      } else if (record.Report.Agreement == ReferenceAgreement::NotComparable) {
+        tips << QStringLiteral("Its dead time or that of the reference, record %1, is not a number: they cannot be compared.")
+                    .arg(Records.ReferenceNumber);
+      }
+      if (record.Report.ChannelTimeFails) {
+        tips << QStringLiteral("A save cannot rewrite it: %1.").arg(binx::ui::FromUtf8(binx::app::RewriteRefusal(record)));
+      }
+      if (tips.isEmpty()) return {};
+      return tips.join(QLatin1Char('\n'));
+    }
+    default: return {};
+  }
+}
+
+QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  return QString::fromLatin1(kColumnTitles[section]);
+}
+
+RecordsProxy::RecordsProxy(RecordsModel* source, QObject* parent) : QSortFilterProxyModel(parent), Source(source) {
+  setSourceModel(source);
+  setSortRole(RecordsModel::SortRole);
+}
+
+void RecordsProxy::SetOnlyDisagreeing(bool only) {
+  if (only == OnlyDisagreeing) return;
+  OnlyDisagreeing = only;
+  invalidateFilter();
+}
+
+bool RecordsProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+  return !OnlyDisagreeing || Source->Disagrees(sourceRow);
+}
+
+// Straight to the reports: going through data() would make two variants per comparison.
+bool RecordsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  return Source->SortsBefore(left.row(), right.row(), left.column());
+}
+
+QString TabSeparatedRows(const QAbstractItemModel& model, const QList<int>& rows) {
+  const int columns = model.columnCount();
+  QStringList cells;
+  QString text;
+  for (int c = 0; c < columns; ++c) cells << model.headerData(c, Qt::Horizontal).toString();
+  text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+  for (int row : rows) {
+    cells.clear();
+    for (int c = 0; c < columns; ++c) cells << model.index(row, c).data().toString();
+    text += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+  }
+  return text;
+}
