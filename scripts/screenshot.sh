@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Takes the picture of the main window that the README shows: the program under Xvfb, an
-# example file opened through the open dialog, the window written to docs/main-window.png.
+# Takes the pictures that the README shows: the program under Xvfb with an example file opened
+# from the command line, the main window written to docs/main-window.png and the records view,
+# with a disagreeing record selected, to docs/records-window.png. Run as root, the file lies
+# in a tidy folder (/mnt/lab, in a mount namespace of the script's own) rather than in a
+# temporary one.
 # Usage: scripts/screenshot.sh [PROGRAM]   (default build/release/ui/binx-deadtime)
 # Needs Xvfb, xdotool and ImageMagick's import (scripts/install-deps.sh test installs them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 program=$(realpath "${1:-build/release/ui/binx-deadtime}")
-example=examples/LMtest_withoutDT.binx
+example=examples/LMtest_with_and_withoutDT.binx
 picture=docs/main-window.png
+records_picture=docs/records-window.png
 [ -x "$program" ] || { echo "no program at $program: build it first (scripts/run.sh does)" >&2; exit 1; }
 [ -f "$example" ] || { echo "no example file at $example" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
@@ -50,31 +54,43 @@ xvfb_pid=$!
 wait_until "Xvfb to start" test -s "$work/display"
 export DISPLAY=":$(head -n 1 "$work/display")"
 
-mkdir -p "$work/data" && cp "$example" "$work/data/"
 mkdir -m 700 "$work/runtime"
-(
-  cd "$work/data"
+start_program() {
   exec env -u QT_QPA_PLATFORMTHEME -u XDG_CURRENT_DESKTOP -u DESKTOP_SESSION -u QT_SCALE_FACTOR \
     QT_QPA_PLATFORM=xcb XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime" \
-    ASAN_OPTIONS=detect_leaks=0 "$program" >"$work/program.log" 2>&1
-) &
+    ASAN_OPTIONS=detect_leaks=0 "$program" "$1" >"$work/program.log" 2>&1
+}
+example_abs=$(realpath "$example")
+if [ "$(id -u)" = 0 ] && command -v unshare >/dev/null; then
+  export -f start_program
+  export work program
+  unshare --mount --propagation private bash -c '
+    mount -t tmpfs -o size=16m tmpfs /mnt && mkdir /mnt/lab && cp "$1" /mnt/lab/ &&
+    cd /mnt/lab && start_program "/mnt/lab/$(basename "$1")"' unshare "$example_abs" &
+else
+  mkdir -p "$work/data" && cp "$example" "$work/data/"
+  (cd "$work/data" && start_program "$work/data/$(basename "$example")") &
+fi
 app_pid=$!
 
 main_title='^Program for changing dead time correction \(V\.1\.2\)$'
 wait_until "the main window" has_window "$main_title"
 main=$(window_named "$main_title")
 focus_window "$main"
-xdotool key Tab space
-wait_until "the open dialog" has_window '^Open$'
-focus_window "$(window_named '^Open$')"
-xdotool type --delay 10 "$(basename "$example")"
-xdotool key Return
-wait_until "the open dialog to close" has_no_window '^Open$'
-# Without a window manager the file name's completion list can outlive its dialog.
-focus_window "$main"
-xdotool key Escape
-wait_until "the completion list to close" has_no_window '^binx-deadtime$'
+# The open runs once the window is up; its verdict label is then the last thing drawn.
+sleep 1
 
 mkdir -p "$(dirname "$picture")"
 import -window "$main" "$picture"
 echo "wrote $picture"
+
+# Records, below Help; then the third record, which disagrees with the first.
+xdotool mousemove --window "$main" 645 60 click 1
+records_title="^Records of $(basename "$example")\$"
+wait_until "the records view" has_window "$records_title"
+records=$(window_named "$records_title")
+focus_window "$records"
+xdotool key Down Down Down
+sleep 1
+import -window "$records" "$records_picture"
+echo "wrote $records_picture"
