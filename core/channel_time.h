@@ -18,4 +18,15 @@ struct ChannelTime {
 // Runs with the caller's x87 control word; RewriteDeadTime and the record report set it.
 [[nodiscard]] ChannelTime ComputeChannelTime(const RecordHeader& header);
 
+// The same computation over an arithmetic policy of correction_arithmetic.h, for a caller
+// that takes it into a wider flag test.
+template <class Arithmetic>
+[[nodiscard]] double SecondsPerChannel(Arithmetic& a, const RecordHeader& header) {
+  const Extended end = a.Widen(header.RangeEnd);
+  const Extended start = a.Widen(header.RangeStart);
+  Extended duration = a.Sub(end, start);
+  if (IsRampType(header.MeasType)) duration = a.Div(duration, a.Widen(header.RampRate));
+  return a.ToDouble(a.Div(duration, static_cast<Extended>(header.PointCount)));
+}
+
 }  // namespace binx

@@ -2,196 +2,120 @@
 
 #include "binx_error.h"
 #include "binx_layout.h"
-#include "messages.h"
+#include "channel_time.h"
+#include "correction_arithmetic.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <span>
-#include <string>
 #include <vector>
 
 namespace binx {
 
 namespace {
 
-[[noreturn]] void Fail(FpFault fault) {
-  switch (fault) {
-    case FpFault::DivisionByZero:
-      throw BinxError(ErrorKind::DivisionByZero);
-    case FpFault::Overflow:
-      throw BinxError(ErrorKind::Overflow);
-    default:
-      throw BinxError(ErrorKind::InvalidOperation);
-  }
-}
-
-void ThrowOnFault() {
-  const FpFault fault = FaultOf(X87Status());
-  if (fault != FpFault::None) Fail(fault);
-}
-
-// The exact path checks the flags after every single operation. Operands and results pass
-// through volatile memory so that the operation can neither be hoisted above the clearing of
-// the flags nor sunk below their test.
-template <class Operation>
-Extended Checked(Extended a, Extended b, Operation operation) {
-  volatile Extended va = a;
-  volatile Extended vb = b;
-  ClearX87Flags();
-  const Extended x = va;
-  const Extended y = vb;
-  volatile Extended result = operation(x, y);
-  ThrowOnFault();
-  return result;
-}
-
-Extended Mul(Extended a, Extended b) { return Checked(a, b, [](Extended x, Extended y) { return x * y; }); }
-Extended Add(Extended a, Extended b) { return Checked(a, b, [](Extended x, Extended y) { return x + y; }); }
-Extended Sub(Extended a, Extended b) { return Checked(a, b, [](Extended x, Extended y) { return x - y; }); }
-Extended Div(Extended a, Extended b) { return Checked(a, b, [](Extended x, Extended y) { return x / y; }); }
-
-double NarrowToDouble(Extended value) {
-  volatile Extended v = value;
-  ClearX87Flags();
-  volatile double result = static_cast<double>(v);
-  ThrowOnFault();
-  return result;
-}
-
-float NarrowToFloat(Extended value) {
-  volatile Extended v = value;
-  ClearX87Flags();
-  volatile float result = static_cast<float>(v);
-  ThrowOnFault();
-  return result;
-}
-
-std::int64_t RoundToCount(Extended q) {
-  volatile Extended v = q;
-  ClearX87Flags();
-  volatile std::int64_t result = RoundToInt64(v);
-  ThrowOnFault();
-  return result;
-}
-
-// A float header field entering the arithmetic.
-Extended Widen(float value) {
-  if (IsSignallingNaN(value)) throw BinxError(ErrorKind::InvalidOperation);
-  return value;
-}
-
-double ChannelTimeOf(const RecordHeader& header) {
-  Extended duration = Sub(Widen(header.RangeEnd), Widen(header.RangeStart));
-  if (IsRampType(header.MeasType)) duration = Div(duration, Widen(header.RampRate));
-  return NarrowToDouble(Div(duration, static_cast<Extended>(header.PointCount)));
-}
-
-// A corrected count must still be a 32-bit count, and a count that was there must not vanish
-// or turn negative; storing the low 32 bits of such a result would corrupt the data silently.
-bool IsSoundCount(std::int32_t entering, std::int64_t result) {
-  return result >= INT32_MIN && result <= INT32_MAX && (entering <= 0 || result > 0);
-}
-
-struct RecordContext {
+// What the rewrite of one correctable record's counts needs.
+struct CountRewrite {
   double ChannelTime;
   float OwnDeadTime;
   float NewDeadTime;
-  std::int64_t RecordNumber;
+  bool Undo;
+  bool Apply;
 };
 
-[[noreturn]] void FailCountOutOfRange(std::int64_t recordNumber) {
-  throw BinxError(ErrorKind::CountOutOfRange,
-                  FormatMessage(messages::CorrectedCountOutOfRange, {std::to_string(recordNumber)}));
-}
-
-void UndoExactly(std::span<std::int32_t> counts, const RecordContext& r) {
+// The undo over the whole record, then the apply over the whole record: the first operation
+// that fails in this order decides the message.
+void RewriteChecked(std::span<std::int32_t> counts, const CountRewrite& r, std::int64_t recordNumber) {
+  // A record without counts uses neither dead time, so even a signalling NaN there is no fault.
+  if (counts.empty()) return;
+  Checked<ThrowFaults> a{ThrowFaults{recordNumber}};
   const Extended t = r.ChannelTime;
-  for (std::int32_t& count : counts) {
-    const Extended c = count;
-    const Extended numerator = Mul(c, t);
-    const Extended denominator = Add(Mul(c, Widen(r.OwnDeadTime)), t);
-    const std::int64_t rounded = RoundToCount(Div(numerator, denominator));
-    if (!IsSoundCount(count, rounded)) FailCountOutOfRange(r.RecordNumber);
-    count = static_cast<std::int32_t>(rounded);
+  if (r.Undo) {
+    const Extended own = a.Widen(r.OwnDeadTime);
+    for (std::int32_t& count : counts) count = Uncorrected(a, count, t, own);
+  }
+  if (r.Apply) {
+    const Extended tau = a.Widen(r.NewDeadTime);
+    for (std::int32_t& count : counts) count = Corrected(a, count, t, tau);
   }
 }
 
-void ApplyExactly(std::span<std::int32_t> counts, const RecordContext& r) {
+// Reads the counts from block, the record's counts in the image, and writes the results to
+// out (between holds the undone counts when both steps are taken). Undo and apply are taken
+// count by count here, not record by record: each count's result is the same either way, only
+// which fault comes first could differ, and a record with any fault is redone by
+// RewriteChecked.
+[[gnu::always_inline]] inline void RewriteFastIn(Plain& a, const std::uint8_t* block,
+                                                 std::span<std::int32_t> out,
+                                                 std::span<std::int32_t> between, const CountRewrite& r) {
+  if (out.empty()) return;
+  static_assert(std::endian::native == std::endian::little, "counts are read as they stand");
+  const auto countAt = [block](std::size_t i) {
+    std::int32_t count;
+    std::memcpy(&count, block + 4 * i, sizeof count);
+    return count;
+  };
   const Extended t = r.ChannelTime;
-  const Extended tau = r.NewDeadTime;
-  for (std::int32_t& count : counts) {
-    const Extended c = count;
-    const Extended numerator = Mul(c, t);
-    const Extended denominator = Sub(t, Mul(c, tau));
-    const std::int64_t rounded = RoundToCount(Div(numerator, denominator));
-    if (!IsSoundCount(count, rounded)) FailCountOutOfRange(r.RecordNumber);
-    count = static_cast<std::int32_t>(rounded);
+  const Extended own = r.Undo ? a.Widen(r.OwnDeadTime) : 0;
+  const Extended tau = r.Apply ? a.Widen(r.NewDeadTime) : 0;
+  // The range test of a stretch of counts runs two stretches behind their arithmetic, so that
+  // it overlaps the divisions still in flight instead of waiting behind them; the last
+  // stretches are tested once the arithmetic is done.
+  constexpr std::size_t Stretch = 64;
+  const std::size_t n = out.size();
+  std::size_t admitted = 0;
+  for (std::size_t from = 0; from < n; from += Stretch) {
+    const std::size_t to = std::min(n, from + Stretch);
+    if (r.Undo && r.Apply) {
+      for (std::size_t i = from; i < to; ++i) {
+        between[i] = Uncorrected(a, countAt(i), t, own);
+        out[i] = Corrected(a, between[i], t, tau);
+      }
+    } else if (r.Undo) {
+      for (std::size_t i = from; i < to; ++i) out[i] = Uncorrected(a, countAt(i), t, own);
+    } else {
+      for (std::size_t i = from; i < to; ++i) out[i] = Corrected(a, countAt(i), t, tau);
+    }
+    const std::size_t admitTo = to == n ? n : from - std::min(from, Stretch);
+    if (admitTo > admitted) {
+      const std::size_t length = admitTo - admitted;
+      if (r.Undo && r.Apply) {
+        a.AdmitAll(block + 4 * admitted, between.subspan(admitted, length), out.subspan(admitted, length));
+      } else {
+        a.AdmitAll(block + 4 * admitted, out.subspan(admitted, length));
+      }
+      admitted = admitTo;
+    }
   }
 }
 
-// The fast path: the same operations in the same order, with the flags tested once per
-// record. It reports false when any count needs the exact path, which then finds the first
-// failing operation; the counts it leaves are meaningless then.
-bool UndoFast(std::span<std::int32_t> counts, const RecordContext& r) {
-  const Extended t = r.ChannelTime;
-  const Extended tau = r.OwnDeadTime;
-  bool sound = true;
-  ClearX87Flags();
-  for (std::int32_t& count : counts) {
-    const Extended c = count;
-    const std::int64_t rounded = RoundToInt64((c * t) / (c * tau + t));
-    sound &= IsSoundCount(count, rounded);
-    count = static_cast<std::int32_t>(rounded);
-  }
-  return sound && (X87Status() & FaultFlags) == 0;
+// The range test is a fair part of a record's time beside the divisions. Built for AVX2 as
+// well, it runs in twice the lanes where the processor has them; the whole fast rewrite is
+// built so, for a call from one build into the other would spill the x87 registers.
+[[gnu::target("avx2")]] void RewriteFastWide(Plain& a, const std::uint8_t* block,
+                                             std::span<std::int32_t> out,
+                                             std::span<std::int32_t> between, const CountRewrite& r) {
+  RewriteFastIn(a, block, out, between, r);
 }
 
-bool ApplyFast(std::span<std::int32_t> counts, const RecordContext& r) {
-  const Extended t = r.ChannelTime;
-  const Extended tau = r.NewDeadTime;
-  bool sound = true;
-  ClearX87Flags();
-  for (std::int32_t& count : counts) {
-    const Extended c = count;
-    const std::int64_t rounded = RoundToInt64((c * t) / (t - c * tau));
-    sound &= IsSoundCount(count, rounded);
-    count = static_cast<std::int32_t>(rounded);
+void RewriteFast(Plain& a, const std::uint8_t* block, std::span<std::int32_t> out,
+                 std::span<std::int32_t> between, const CountRewrite& r) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    RewriteFastWide(a, block, out, between, r);
+  } else {
+    RewriteFastIn(a, block, out, between, r);
   }
-  return sound && (X87Status() & FaultFlags) == 0;
-}
-
-bool UndoAndApplyFast(std::span<std::int32_t> counts, const RecordContext& r) {
-  const Extended t = r.ChannelTime;
-  const Extended own = r.OwnDeadTime;
-  const Extended tau = r.NewDeadTime;
-  bool sound = true;
-  ClearX87Flags();
-  for (std::int32_t& count : counts) {
-    const Extended c = count;
-    const std::int64_t uncorrected = RoundToInt64((c * t) / (c * own + t));
-    sound &= IsSoundCount(count, uncorrected);
-    const std::int32_t u = static_cast<std::int32_t>(uncorrected);
-    const Extended cu = u;
-    const std::int64_t corrected = RoundToInt64((cu * t) / (t - cu * tau));
-    sound &= IsSoundCount(u, corrected);
-    count = static_cast<std::int32_t>(corrected);
-  }
-  return sound && (X87Status() & FaultFlags) == 0;
-}
-
-bool CorrectFast(std::span<std::int32_t> counts, const RecordContext& r, bool undo, bool apply) {
-  // A signalling NaN dead time would not raise its flag reliably in the fast loop.
-  if (undo && IsSignallingNaN(r.OwnDeadTime)) return false;
-  if (undo && apply) return UndoAndApplyFast(counts, r);
-  if (undo) return UndoFast(counts, r);
-  if (apply) return ApplyFast(counts, r);
-  return true;
 }
 
 }  // namespace
 
 float NewDeadTimeFor(Extended requestedDeadTimeNs) {
   ExtendedPrecisionScope precision;
-  return NarrowToFloat(Mul(requestedDeadTimeNs, NanosecondsToSeconds));
+  Checked<ThrowFaults> a;
+  return a.ToFloat(a.Mul(requestedDeadTimeNs, NanosecondsToSeconds));
 }
 
 void RewriteDeadTime(FileImage& image, std::int32_t binVersion, bool applyCorrection,
@@ -205,42 +129,56 @@ void RewriteDeadTime(FileImage& image, std::int32_t binVersion, bool applyCorrec
   if (layout == nullptr) throw BinxError(ErrorKind::UnsupportedVersion);
 
   std::vector<std::int32_t> counts;
+  std::vector<std::int32_t> between;
   std::int64_t recordNumber = 0;
   while (HasMoreRecords(image)) {
     ++recordNumber;
     const std::int64_t recordStart = image.Position();
     RecordHeader header = ReadRecordHeader(image, *layout);
     CheckPointCount(header);
+    // Every record's counts must be there, even those that are left where they are, unread.
+    if (!image.CanRead(CountBlockSize(header.PointCount))) throw BinxError(ErrorKind::StreamRead);
     if (!IsCorrectableType(header.MeasType)) {
-      // Its counts must be there, but they are left where they are, unread.
-      if (!image.CanRead(CountBlockSize(header.PointCount))) throw BinxError(ErrorKind::StreamRead);
       SkipCountBlock(image, header);
       continue;
     }
 
+    // Only exactly 1 means corrected; every other byte is taken as uncorrected counts.
+    const bool undo = header.DTenabled == 1;
+    const bool countsChange = undo || applyCorrection;
     try {
-      ReadCountBlock(image, header, counts);
+      counts.resize(countsChange ? static_cast<std::size_t>(header.PointCount) : 0);
+      if (undo && applyCorrection) between.resize(counts.size());
     } catch (const std::bad_alloc&) {
       throw BinxError(ErrorKind::OutOfMemory);
     }
-    // Every correctable record needs its channel time, even one whose counts stay as they are.
-    const RecordContext context{ChannelTimeOf(header), header.DeadTime, newDeadTime, recordNumber};
-    // Only exactly 1 means corrected; every other byte is taken as uncorrected counts.
-    const bool undo = header.DTenabled == 1;
 
-    if (!CorrectFast(counts, context, undo, applyCorrection)) {
-      // The image still holds this record's original counts.
-      image.Seek(recordStart + layout->HeaderSize);
-      ReadCountBlock(image, header, counts);
-      if (undo) UndoExactly(counts, context);
-      if (applyCorrection) ApplyExactly(counts, context);
+    // One flag test covers the channel time and every count of the record. The results go to
+    // counts, not into the image, which keeps the original counts for the checked rewrite and
+    // for a failure that must leave the record as it was.
+    Plain a;
+    CountRewrite rewrite{SecondsPerChannel(a, header), header.DeadTime, newDeadTime, undo, applyCorrection};
+    if (countsChange) RewriteFast(a, image.Bytes().data() + image.Position(), counts, between, rewrite);
+    if (!a.Sound()) {
+      // Every correctable record needs its channel time, even one whose counts stay as they are.
+      const ChannelTime time = ComputeChannelTime(header);
+      if (time.Fault != FpFault::None) throw BinxError(KindOf(time.Fault));
+      if (countsChange) {
+        rewrite.ChannelTime = time.Seconds;
+        ReadCountBlock(image, header, counts);
+        RewriteChecked(counts, rewrite, recordNumber);
+      }
     }
 
     SetDTenabled(header, applyCorrection ? 1 : 0);
     SetDeadTime(header, applyCorrection ? newDeadTime : 0.0F);
     image.Seek(recordStart);
     WriteRecordHeader(image, header);
-    WriteCountBlock(image, counts);
+    if (countsChange) {
+      WriteCountBlock(image, counts);
+    } else {
+      SkipCountBlock(image, header);
+    }
   }
 }
 

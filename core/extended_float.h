@@ -49,11 +49,18 @@ inline void ClearX87Flags() { asm volatile("fnclex" ::: "memory"); }
 
 inline constexpr std::uint16_t FaultFlags = 0x01 | 0x04 | 0x08;
 
-// Rounds to the nearest 64-bit integer, ties to even (the x87 default mode); a NaN or a value
-// out of range raises invalid and gives INT64_MIN.
+// Rounds to the nearest 64-bit integer, ties to even (the mode ExtendedPrecisionScope sets); a
+// NaN or a value out of range raises invalid and gives INT64_MIN.
 [[nodiscard]] inline std::int64_t RoundToInt64(Extended q) {
   std::int64_t result;
   asm("fistpll %0" : "=m"(result) : "t"(q) : "st");
+  return result;
+}
+
+// The same to 32 bits: a NaN or a value beyond them raises invalid and gives INT32_MIN.
+[[nodiscard]] inline std::int32_t RoundToInt32(Extended q) {
+  std::int32_t result;
+  asm("fistpl %0" : "=m"(result) : "t"(q) : "st");
   return result;
 }
 

@@ -2,6 +2,7 @@
 #include "core/binx_layout.h"
 #include "tests/support/record_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -12,6 +13,9 @@
 namespace binx {
 namespace {
 
+using ::testing::ElementsAre;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 using testing::BitsOf;
 using testing::BuildFile;
 using testing::BuildRecord;
@@ -133,7 +137,7 @@ TEST(CountBlock, ACutShortLastBlockIsSkippedButCannotBeRead) {
 
 TEST(CountBlock, AHugePointCountIsRefusedBeforeAnyMemoryIsReserved) {
   RecordFields fields;
-  fields.PointCount = PointCountLimit - 1;
+  fields.PointCount = 536'870'909;
   FileImage image = ImageOf(BuildFile(8, {fields}));
   const RecordHeader header = ReadRecordHeader(image, *LayoutFor(8));
   std::vector<std::int32_t> counts;
@@ -189,18 +193,24 @@ TEST_P(EveryVersion, SettersChangeOnlyTheirBytesAndAnUnchangedHeaderWritesBackAs
             (std::array<std::uint8_t, 4>{0x95, 0xBF, 0xD6, 0x33}));
 }
 
-TEST(RecordWalk, PointCountsThatWouldWalkBackwardsOrForEverAreRefused) {
-  for (const std::int32_t pointCount : {-1, -112, PointCountLimit, 536'870'911, INT32_MAX}) {
+TEST_P(EveryVersion, PointCountsThatWouldWalkBackwardsOrForEverAreRefused) {
+  for (const std::int32_t pointCount : {-1, -112, 536'870'910, 536'870'911, INT32_MAX}) {
+    SCOPED_TRACE(pointCount);
     RecordFields bad;
     bad.PointCount = pointCount;
-    FileImage image = ImageOf(BuildFile(7, {RecordFields{}, bad, RecordFields{}}));
-    try {
-      WalkRecordHeaders(image, *LayoutFor(7), [](const RecordHeader&, std::int64_t) {});
-      FAIL() << pointCount;
-    } catch (const BinxError& e) {
-      EXPECT_STREQ(e.what(), "Range check error") << pointCount;
-    }
+    FileImage image = ImageOf(BuildFile(GetParam(), {RecordFields{}, bad, RecordFields{}}));
+    EXPECT_THAT([&] { WalkRecordHeaders(image, *LayoutFor(GetParam()), [](const RecordHeader&, std::int64_t) {}); },
+                ThrowsMessage<BinxError>(StrEq("Range check error")));
   }
+}
+
+TEST_P(EveryVersion, TheLargestPointCountWalksPastTheEnd) {
+  RecordFields huge;
+  huge.PointCount = 536'870'909;
+  FileImage image = ImageOf(BuildFile(GetParam(), {RecordFields{}, huge, RecordFields{}}));
+  std::vector<std::int32_t> seen;
+  WalkRecordHeaders(image, *LayoutFor(GetParam()), [&](const RecordHeader& h, std::int64_t) { seen.push_back(h.PointCount); });
+  EXPECT_THAT(seen, ElementsAre(0, 536'870'909));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "core/binx_error.h"
 #include "core/binx_layout.h"
 #include "core/dead_time_rewrite.h"
+#include "core/extended_float.h"
 #include "tests/support/record_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +18,11 @@
 namespace binx {
 namespace {
 
+using ::testing::Each;
+using ::testing::ElementsAreArray;
+using ::testing::Property;
+using ::testing::StrEq;
+using ::testing::Throws;
 using testing::BitsOf;
 using testing::BuildFile;
 using testing::FloatFromBits;
@@ -163,7 +171,7 @@ TEST(Rewrite, SingleCounts) {
       {"a negative dead time is used as it is", 0, 0.0F, true, -100.0L, 1000000, 714286, nullptr},
       {"0 stays 0 when applying", 0, 0.0F, true, 100.0L, 0, 0, nullptr},
       {"0 stays 0 when undoing", 1, 1e-7F, false, 0.0L, 0, 0, nullptr},
-      {"DTenabled 2 is not undone", 2, 1e-7F, false, 0.0L, 777, 777, nullptr},
+      {"DTenabled 2 is not undone", 2, 2.5e-4F, false, 0.0L, 1000, 1000, nullptr},  // an undo gives 500
       {"DTenabled 0 keeps its counts", 0, 24.7e-9F, false, 0.0L, 1666667, 1666667, nullptr},
       {"a negative denominator would flip the sign", 0, 0.0F, true, 100.0L, 5000000, 0,
        "Corrected count out of range in record 1"},
@@ -174,6 +182,21 @@ TEST(Rewrite, SingleCounts) {
        "Invalid floating point operation"},
       {"a signalling NaN dead time not in use", 0, FloatFromBits(0x7F800001U), true, 100.0L, 1000, 1000, nullptr},
       {"an undo denominator of zero", 1, -0.25F, false, 0.0L, 1, 0, "Floating point division by zero"},
+      {"the largest 32-bit count is kept", 1, 0.0F, true, 0.0L, INT32_MAX, INT32_MAX, nullptr},
+      {"the smallest 32-bit count is kept", 1, 0.0F, true, 0.0L, INT32_MIN, INT32_MIN, nullptr},
+      // 40 · 0.25 / 4 is exactly 2.5.
+      {"an undo quotient halfway rounds to even", 1, 0.09375F, false, 0.0L, 40, 2, nullptr},
+      {"an apply quotient halfway rounds to even", 0, 0.0F, true, -93'750'000.0L, 40, 2, nullptr},
+      // 0.25 / 0.5 is exactly 0.5, which rounds to 0, not to 1.
+      {"an undo quotient of one half makes the count vanish", 1, 0.25F, false, 0.0L, 1, 0,
+       "Corrected count out of range in record 1"},
+      {"an apply quotient of one half makes the count vanish", 0, 0.0F, true, -250'000'000.0L, 1, 0,
+       "Corrected count out of range in record 1"},
+      // No flag is raised by these: only the range test refuses them.
+      {"undo and apply: the undo turns the count negative", 1, -5e-4F, true, 100.0L, 1000, 0,
+       "Corrected count out of range in record 1"},
+      {"undo and apply: the apply turns the count negative", 1, 0.0F, true, 100.0L, 5000000, 0,
+       "Corrected count out of range in record 1"},
   };
   for (const CountCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,6 +283,7 @@ TEST(Rewrite, FailuresLeaveTheFailingRecordAndLaterOnesUntouched) {
       {"records are numbered in file order", {Typed(9, {1}, 0, 1), good, Typed(1, {5000000}, 0, 0.25F)},
        "Corrected count out of range in record 3", 2},
       {"a cut-short last record", {good, good}, "Stream read error", 1, 1},
+      {"a cut-short last record that is not corrected", {good, Typed(13, {1, 2}, 0, 1)}, "Stream read error", 1, 1},
       {"trailing bytes shorter than a header", {good, Typed(1, {}, 0, 1)}, "Stream read error", 1, 1},
   };
   for (const RecordsCase& c : cases) {
@@ -330,6 +354,76 @@ TEST(Rewrite, TheChannelTimeIsNarrowedToADoubleBeforeItIsUsed) {
     return;
   }
   FAIL() << "no count found whose correction depends on the narrowing";
+}
+
+TEST(Rounding, HalfwayRoundsToEven) {
+  ExtendedPrecisionScope precision;
+  const std::array<long double, 6> halves{2.5L, 3.5L, -2.5L, 0.5L, -0.5L, 4294967296.5L};
+  std::vector<std::int64_t> rounded;
+  std::ranges::transform(halves, std::back_inserter(rounded), RoundToInt64);
+  EXPECT_THAT(rounded, ElementsAreArray<std::int64_t>({2, 4, -2, 0, 0, 4294967296}));
+  std::vector<std::int32_t> rounded32;
+  std::ranges::transform(halves.begin(), halves.end() - 1, std::back_inserter(rounded32), RoundToInt32);
+  EXPECT_THAT(rounded32, ElementsAreArray({2, 4, -2, 0, 0}));
+}
+
+TEST(Rewrite, EveryCountOfALongRecordIsRangeTested) {
+  // 300 counts of 100 and one bad count, wherever it stands, that turns negative without
+  // raising any flag.
+  struct Row {
+    const char* name;
+    std::uint8_t dtEnabled;
+    float ownDeadTime;
+    bool apply;
+    std::int32_t bad;
+  };
+  for (const Row& row : {Row{"apply", 0, 0.0F, true, 5000000}, Row{"undo", 1, -5e-4F, false, 1000},
+                         Row{"undo then apply, in the undo", 1, -5e-4F, true, 1000},
+                         Row{"undo then apply, in the apply", 1, 0.0F, true, 5000000}}) {
+    SCOPED_TRACE(row.name);
+    std::vector<std::string> errors;
+    for (std::size_t at = 0; at < 300; ++at) {
+      std::vector<std::int32_t> counts(300, 100);
+      counts[at] = row.bad;
+      FileImage image = FileImage::FromBytes(BuildFile(8, {Osl(counts, row.dtEnabled, row.ownDeadTime)}));
+      errors.push_back(Rewrite(image, 8, row.apply, 100.0L));
+    }
+    EXPECT_THAT(errors, Each(StrEq("Corrected count out of range in record 1")));
+  }
+}
+
+TEST(Rewrite, EveryUndoComesBeforeAnyApply) {
+  // Channel time 1 s, own dead time -2^-20 s, new dead time 1 ms. The first count's undo gives
+  // 1001, whose apply turns negative; the second count's undo divides by 1 - 1, which comes
+  // first because the whole record is undone before any count is applied.
+  RecordFields r = Osl({1000, 1 << 20}, 1, -std::ldexp(1.0F, -20));
+  r.RangeEnd = 2.0F;
+  for (const int version : {6, 7, 8}) {
+    SCOPED_TRACE(version);
+    const std::vector<std::uint8_t> bytes = BuildFile(version, {r});
+    FileImage image = FileImage::FromBytes(bytes);
+    EXPECT_THAT([&] { RewriteDeadTime(image, version, true, 1e6L); },
+                Throws<BinxError>(Property(&BinxError::Kind, ErrorKind::DivisionByZero)));
+    EXPECT_TRUE(std::ranges::equal(image.Bytes(), bytes));
+  }
+}
+
+class PointCountBoundary : public ::testing::TestWithParam<int> {};
+INSTANTIATE_TEST_SUITE_P(Versions, PointCountBoundary, ::testing::Values(6, 7, 8));
+
+TEST_P(PointCountBoundary, TheLastAcceptedPointCountIsThenShortOfBytes) {
+  struct Row {
+    std::int32_t pointCount;
+    ErrorKind kind;
+  };
+  for (const Row row : {Row{536'870'909, ErrorKind::StreamRead}, Row{536'870'910, ErrorKind::RangeCheck}}) {
+    SCOPED_TRACE(row.pointCount);
+    RecordFields huge = Osl({7, 8, 9});
+    huge.PointCount = row.pointCount;
+    FileImage image = FileImage::FromBytes(BuildFile(GetParam(), {Osl({1}), huge}));
+    EXPECT_THAT([&] { RewriteDeadTime(image, GetParam(), true, 100.0L); },
+                Throws<BinxError>(Property(&BinxError::Kind, row.kind)));
+  }
 }
 
 TEST(Rewrite, LongRecordsMatchTheCountByCountFormula) {

@@ -2,6 +2,7 @@
 #include "core/dead_time_survey.h"
 #include "tests/support/record_builder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,6 +14,8 @@
 namespace binx {
 namespace {
 
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 using testing::BitsOf;
 using testing::BuildFile;
 using testing::FloatFromBits;
@@ -65,6 +68,8 @@ std::vector<SurveyCase> Cases() {
       {"both corrected with equal dead time", {Rec(1, 1, kDt247), Rec(2, 1, kDt247)}, {}, nullptr, true, true, 1, kDt247},
       {"corrected then uncorrected", {Rec(1, 1, kDt247), Rec(2, 0, kDt247)}, {}, nullptr, true, false, 1, kDt247},
       {"DTenabled 1 and 2 differ", {Rec(1, 1, kDt247), Rec(2, 2, kDt247)}, {}, nullptr, true, false, 1, kDt247},
+      // Both mean uncorrected counts, yet the bytes differ.
+      {"DTenabled 0 and 2 differ", {Rec(1, 0, kDt247), Rec(2, 2, kDt247)}, {}, nullptr, true, false, 0, kDt247},
       {"both uncorrected, dead times differ", {Rec(1, 0, 0.0F), Rec(2, 0, kDt247)}, {}, nullptr, true, false, 0, 0.0F},
       {"+0 and -0 are equal", {Rec(1, 0, 0.0F), Rec(2, 0, -0.0F)}, {}, nullptr, true, true, 0, 0.0F},
       {"equal infinities agree",
@@ -101,12 +106,7 @@ TEST_P(SurveyTable, EveryCase) {
     FileImage image = FileImage::FromBytes(bytes);
     image.Seek(12345);  // the survey finds its own way to the start
     if (c.error != nullptr) {
-      try {
-        (void)SurveyDeadTime(image, version);
-        ADD_FAILURE() << "expected " << c.error;
-      } catch (const BinxError& e) {
-        EXPECT_STREQ(e.what(), c.error);
-      }
+      EXPECT_THAT([&] { (void)SurveyDeadTime(image, version); }, ThrowsMessage<BinxError>(StrEq(c.error)));
     } else {
       const DeadTimeSurvey s = SurveyDeadTime(image, version);
       EXPECT_EQ(s.Found, c.found);
