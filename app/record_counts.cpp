@@ -74,6 +74,17 @@ const char* MeasTypeName(std::uint8_t measType) {
   return measType < names.size() ? names[measType] : "-";
 }
 
+const char* AgreementText(ReferenceAgreement agreement) {
+  switch (agreement) {
+    case ReferenceAgreement::Reference: return "ref";
+    case ReferenceAgreement::Agrees: return "yes";
+    case ReferenceAgreement::Differs:
+    case ReferenceAgreement::NotComparable: return "no";
+    case ReferenceAgreement::NotCorrectable: break;
+  }
+  return "-";
+}
+
 std::string RewriteRefusal(const ListedRecord& record) {
   if (!record.Report.ChannelTimeFails) return {};
   // Without counts there is no channel to spread the time over, whichever fault that raises.

@@ -35,6 +35,10 @@ struct RecordListing {
 // "TL", "OSL", … "XRF" for the types 0 .. 13, "-" for any other.
 [[nodiscard]] const char* MeasTypeName(std::uint8_t measType);
 
+// How a record stands against the reference, as every listing writes it: "ref", "yes", "no"
+// (a NaN dead time included), "-" for a record that is not correctable.
+[[nodiscard]] const char* AgreementText(ReferenceAgreement agreement);
+
 // Why a rewrite cannot process the record: "no points" for a record without counts,
 // "cannot compute channel time: division by zero" (invalid operation, overflow) for the others
 // whose channel time fails; empty for a record that can be rewritten or is not corrected.

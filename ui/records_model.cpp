@@ -26,17 +26,6 @@ const QColor kDisagreeingText(0x00, 0x00, 0x00);
 const char* const kColumnTitles[RecordsModel::ColumnCount] = {
     "record", "offset", "type", "points", "DTenabled", "dead time (ns)", "agrees", "rewrite"};
 
-const char* AgreementText(ReferenceAgreement agreement) {
-  switch (agreement) {
-    case ReferenceAgreement::Reference: return "ref";
-    case ReferenceAgreement::Agrees: return "yes";
-    case ReferenceAgreement::Differs:
-    case ReferenceAgreement::NotComparable: return "no";
-    case ReferenceAgreement::NotCorrectable: break;
-  }
-  return "-";
-}
-
 // The order of the agrees column: the reference, those that agree, those that do not.
 int AgreementRank(ReferenceAgreement agreement) {
   switch (agreement) {
@@ -105,7 +94,7 @@ QString RecordsModel::Text(const binx::app::ListedRecord& record, int column) co
     case ColDTenabled: return QString::number(r.DTenabled);
     case ColDeadTime:
       return binx::ui::FromUtf8(binx::app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, DecimalSeparator));
-    case ColAgrees: return QString::fromLatin1(AgreementText(r.Agreement));
+    case ColAgrees: return QString::fromLatin1(binx::app::AgreementText(r.Agreement));
     case ColRewrite:
       if (!r.Correctable) return QStringLiteral("-");
       return r.ChannelTimeFails ? binx::ui::FromUtf8(binx::app::RewriteRefusal(record)) : QStringLiteral("yes");
