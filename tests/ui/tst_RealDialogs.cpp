@@ -4,7 +4,9 @@
 #include "ui/main_window.h"
 #include "ui/qt_user_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,11 @@ ModalDriver::Step ChooseInOpenDialog(const QString& directory, const QString& na
     QVERIFY(edit != nullptr);
     edit->clear();
     QTest::keyClicks(edit, name);
+    // Once the folder is read, the name's completion list comes up and would take the Return,
+    // as it would a user's first one.
+    if (QCompleter* completer = edit->completer(); completer != nullptr && completer->popup()->isVisible()) {
+      completer->popup()->hide();
+    }
     QTest::keyClick(edit, Qt::Key_Return);
   };
 }
