@@ -4,9 +4,8 @@
 #include "ui/main_window.h"
 #include "ui/qt_user_dialogs.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
-#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,14 +35,10 @@ ModalDriver::Step ChooseInOpenDialog(const QString& directory, const QString& na
     dialog->setDirectory(directory);
     auto* edit = Find<QLineEdit>(dialog, "fileNameEdit");
     QVERIFY(edit != nullptr);
-    edit->clear();
-    QTest::keyClicks(edit, name);
-    // Once the folder is read, the name's completion list comes up and would take the Return,
-    // as it would a user's first one.
-    if (QCompleter* completer = edit->completer(); completer != nullptr && completer->popup()->isVisible()) {
-      completer->popup()->hide();
-    }
-    QTest::keyClick(edit, Qt::Key_Return);
+    // The whole path at once: typed key by key, the name races the dialog's reading of the
+    // folder, which selects the file confirmed last.
+    edit->setText(QDir(directory).filePath(name));
+    static_cast<QDialog*>(dialog)->accept();
   };
 }
 
