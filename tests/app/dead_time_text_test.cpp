@@ -1,5 +1,6 @@
 #include "app/dead_time_text.h"
 #include "core/binx_error.h"
+#include "tests/support/binx_error_matchers.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -18,9 +19,7 @@ using ::testing::Property;
 using ::testing::StrEq;
 using ::testing::Throws;
 
-auto FailsWith(ErrorKind kind, const std::string& message) {
-  return Throws<BinxError>(AllOf(Property(&BinxError::Kind, kind), Property(&BinxError::what, StrEq(message))));
-}
+using binx::testing::FailsWith;
 
 TEST(FormatDeadTimeNs, RendersLikePrintfFivePointOne) {
   struct Row {

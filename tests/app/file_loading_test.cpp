@@ -1,6 +1,8 @@
 #include "app/file_loading.h"
 #include "core/binx_error.h"
+#include "tests/support/binx_error_matchers.h"
 #include "tests/app/temp_dir.h"
+#include "tests/support/bound_socket.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,26 +33,9 @@ using ::testing::Property;
 using ::testing::StrEq;
 using ::testing::Throws;
 
-auto FailsWith(ErrorKind kind, const std::string& message) {
-  return Throws<BinxError>(AllOf(Property(&BinxError::Kind, kind), Property(&BinxError::what, StrEq(message))));
-}
+using binx::testing::FailsWith;
 
-// A socket bound at path for the test's lifetime.
-class BoundSocket {
- public:
-  explicit BoundSocket(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  }
-  ~BoundSocket() { ::close(fd_); }
-  BoundSocket(const BoundSocket&) = delete;
-  BoundSocket& operator=(const BoundSocket&) = delete;
-
- private:
-  int fd_;
-};
+using binx::testing::BoundSocket;
 
 TEST(LoadBinxImage, RefusesWhatIsNotARegularFileWithoutWaitingForIt) {
   TempDir dir;

@@ -1,6 +1,7 @@
 #include "app/open_workflow.h"
 #include "core/binx_error.h"
 #include "tests/app/temp_dir.h"
+#include "tests/support/binx_error_matchers.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -24,9 +25,7 @@ using ::testing::Property;
 using ::testing::StrEq;
 using ::testing::Throws;
 
-auto FailsWith(ErrorKind kind, const std::string& message) {
-  return Throws<BinxError>(AllOf(Property(&BinxError::Kind, kind), Property(&BinxError::what, StrEq(message))));
-}
+using binx::testing::FailsWith;
 
 RecordFields Corrected(float deadTime, std::uint8_t dtEnabled = 1) {
   RecordFields r;

@@ -1,6 +1,7 @@
 // Runs the real binx-deadtime-cli executable against outputs and inputs that are not plain
 // files in a plain folder: devices, FIFOs, sockets, links, long paths, kills and limits.
 #include "tests/app/temp_dir.h"
+#include "tests/support/bound_socket.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -120,22 +121,7 @@ mode_t TypeOf(const std::filesystem::path& path) {
   return info.st_mode & S_IFMT;
 }
 
-// A socket bound at path for the test's lifetime.
-class BoundSocket {
- public:
-  explicit BoundSocket(const std::filesystem::path& path) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  }
-  ~BoundSocket() { ::close(fd_); }
-  BoundSocket(const BoundSocket&) = delete;
-  BoundSocket& operator=(const BoundSocket&) = delete;
-
- private:
-  int fd_;
-};
+using binx::testing::BoundSocket;
 
 class CliSave : public ::testing::Test {
  protected:
