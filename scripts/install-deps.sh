@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, skipping those already installed.
-# Usage: scripts/install-deps.sh [run|test]   (test adds the checking tools)
+# Usage: scripts/install-deps.sh [run|test|windows]
+#   test adds the checking tools; windows the MinGW-w64 cross compiler and Wine
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 fonts-wine)
-if [ "${1:-run}" = test ]; then
+packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 fonts-wine
+          nlohmann-json3-dev scdoc)
+if [ "${1:-run}" = windows ]; then
+  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 wine googletest)
+elif [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
              xvfb xauth xdotool imagemagick x11-apps libx11-dev time
-             desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils)
+             desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils
+             r-base-core r-cran-luminescence dpkg-dev fakeroot lintian file bash-completion)
 fi
 
 missing=()
