@@ -7,14 +7,15 @@
 
 namespace binx::app {
 
-SaveProposal ProposeOutputPath(std::string_view openedPath) {
+SaveProposal ProposeOutputPath(std::string_view openedPath, std::string_view suffix) {
   const std::size_t lastSeparator = openedPath.find_last_of('/');
   const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
   const std::size_t dot = openedPath.find_last_of('.');
   const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;
   SaveProposal proposal;
   proposal.InitialDirectory = std::string(openedPath.substr(0, nameStart));
-  proposal.FileName = std::string(openedPath.substr(0, hasExtension ? dot : openedPath.size())) + "_DTmod.binx";
+  proposal.FileName = std::string(openedPath.substr(0, hasExtension ? dot : openedPath.size())) +
+                      std::string(suffix) + ".binx";
   return proposal;
 }
 
