@@ -20,6 +20,7 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 using testing::BuildFile;
+using testing::Osl;
 using testing::ReadBytes;
 using testing::RecordFields;
 using testing::Result;
@@ -27,15 +28,6 @@ using testing::RunCli;
 using testing::RunProgram;
 using testing::TempDir;
 using testing::WriteBytes;
-
-RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
-  RecordFields r;
-  r.DTenabled = dtEnabled;
-  r.DeadTime = deadTime;
-  r.RangeEnd = static_cast<float>(counts.size()) * 0.25F;
-  r.Counts = std::move(counts);
-  return r;
-}
 
 std::string Prefixed(const std::string& text, const std::string& prefix) {
   std::string lines;

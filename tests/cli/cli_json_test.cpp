@@ -23,21 +23,13 @@ namespace {
 using Json = nlohmann::ordered_json;
 using ::testing::ElementsAreArray;
 using testing::BuildFile;
+using testing::Osl;
 using testing::FloatFromBits;
 using testing::RecordFields;
 using testing::Result;
 using testing::RunCli;
 using testing::TempDir;
 using testing::WriteBytes;
-
-RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
-  RecordFields r;
-  r.DTenabled = dtEnabled;
-  r.DeadTime = deadTime;
-  r.RangeEnd = static_cast<float>(counts.size()) * 0.25F;
-  r.Counts = std::move(counts);
-  return r;
-}
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
@@ -68,22 +60,6 @@ void ExpectDeadTime(const Json& object, float stored, const std::string& where) 
   }
 }
 
-Json AgreementWord(ReferenceAgreement agreement) {
-  switch (agreement) {
-    case ReferenceAgreement::Reference:
-      return "ref";
-    case ReferenceAgreement::Agrees:
-      return "yes";
-    case ReferenceAgreement::Differs:
-      return "no";
-    case ReferenceAgreement::NotComparable:
-      return "not_comparable";
-    case ReferenceAgreement::NotCorrectable:
-      break;
-  }
-  return nullptr;
-}
-
 class CliJson : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -110,6 +86,9 @@ TEST_F(CliJson, RecordsHoldEveryFieldOfTheCoreReport) {
   FileImage image = FileImage::FromBytes(bytes);
   ReportRecords(image, 8, [&](const RecordReport& r) { reports.push_back(r); });
   ASSERT_EQ(reports.size(), 9U);
+  // Against the reference, record 2: the same, DTenabled 0, a NaN, no points with DTenabled 0
+  // and dead time 0, and infinities that differ; types 13 and 200 take no part.
+  const std::vector<Json> agrees{nullptr, "ref", "yes", "no", "not_comparable", "no", "no", "no", nullptr};
 
   const auto expectRecords = [&](const Json& object, std::size_t count, const std::string& file) {
     EXPECT_EQ(object.at("file"), file);
@@ -132,7 +111,7 @@ TEST_F(CliJson, RecordsHoldEveryFieldOfTheCoreReport) {
       EXPECT_EQ(record.at("correctable"), report.Correctable) << where;
       EXPECT_EQ(record.at("dt_enabled"), report.DTenabled) << where;
       ExpectDeadTime(record, report.DeadTime, where);
-      EXPECT_EQ(record.at("agrees"), AgreementWord(report.Agreement)) << where;
+      EXPECT_EQ(record.at("agrees"), agrees[i]) << where;
       EXPECT_EQ(record.at("rewritable"), report.Correctable ? Json(!report.ChannelTimeFails) : Json(nullptr)) << where;
     }
   };

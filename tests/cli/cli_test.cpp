@@ -22,6 +22,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::BuildFile;
+using testing::Osl;
 using testing::ReadBytes;
 using testing::RecordFields;
 using testing::TempDir;
@@ -29,15 +30,6 @@ using testing::WriteBytes;
 using testing::Result;
 using testing::RunCli;
 using testing::Sink;
-
-RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
-  RecordFields r;
-  r.DTenabled = dtEnabled;
-  r.DeadTime = deadTime;
-  r.RangeEnd = static_cast<float>(counts.size()) * 0.25F;
-  r.Counts = std::move(counts);
-  return r;
-}
 
 class Cli : public ::testing::Test {
  protected:

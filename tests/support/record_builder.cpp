@@ -80,4 +80,13 @@ std::vector<std::uint8_t> BuildFile(int version, const std::vector<RecordFields>
   return file;
 }
 
+RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled, float deadTime) {
+  RecordFields r;
+  r.DTenabled = dtEnabled;
+  r.DeadTime = deadTime;
+  r.RangeEnd = static_cast<float>(counts.size()) * 0.25F;
+  r.Counts = std::move(counts);
+  return r;
+}
+
 }  // namespace binx::testing

@@ -29,6 +29,9 @@ struct RecordFields {
 // The records one after the other, each PREVIOUS the LENGTH of the record before.
 [[nodiscard]] std::vector<std::uint8_t> BuildFile(int version, const std::vector<RecordFields>& records);
 
+// An OSL record of counts, a quarter of a second per channel.
+[[nodiscard]] RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F);
+
 [[nodiscard]] int HeaderSizeOf(int version);
 [[nodiscard]] float FloatFromBits(std::uint32_t bits);
 [[nodiscard]] std::uint32_t BitsOf(float value);
