@@ -1,11 +1,13 @@
 #include "cli.h"
 
 #include "records_table.h"
+#include "standard_output.h"
 
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
 #include "app/file_loading.h"
 #include "app/open_workflow.h"
+#include "app/path_text.h"
 #include "app/save_workflow.h"
 #include "core/binx_error.h"
 #include "core/binx_layout.h"
@@ -19,9 +21,6 @@
 #include <span>
 #include <sstream>
 #include <string_view>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace binx::cli {
 
@@ -231,7 +230,7 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
 }
 
 int Survey(const CommandLine& line, std::ostream& out, std::ostream&) {
-  const app::OpenedFile opened = app::OpenBinxFile(line.Operands[0]);
+  const app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(line.Operands[0]));
   const app::SurveyDisplay display = app::DisplayOf(opened.Survey, ".");
   std::ostringstream text;
   text << display.Verdict << '\n';
@@ -244,17 +243,9 @@ int Survey(const CommandLine& line, std::ostream& out, std::ostream&) {
 }
 
 int Records(const CommandLine& line, std::ostream& out, std::ostream&) {
-  FileImage image = app::LoadBinxImage(line.Operands[0]);
+  FileImage image = app::LoadBinxImage(app::PathFromUtf8(line.Operands[0]));
   WriteRecordsTable(image, ReadVersionWord(image.Bytes().first<2>()), out);
   return 0;
-}
-
-// Whether path names the file behind standard output (rewrite IN /dev/stdout into a pipe).
-bool IsStandardOutput(const std::string& path) {
-  struct stat target {};
-  struct stat standardOutput {};
-  return ::stat(path.c_str(), &target) == 0 && ::fstat(STDOUT_FILENO, &standardOutput) == 0 &&
-         target.st_dev == standardOutput.st_dev && target.st_ino == standardOutput.st_ino;
 }
 
 int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err) {
@@ -263,10 +254,10 @@ int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   if (!line.DeadTime && !line.NoCorrection) throw UsageError("rewrite", "needs --dead-time NS or --no-correction");
   const std::string& output = line.Operands[1];
-  app::OpenedFile opened = app::OpenBinxFile(line.Operands[0]);
+  app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(line.Operands[0]));
   const bool applyCorrection = line.DeadTime.has_value();
   const Extended requested = applyCorrection ? app::ParseDeadTimeNs(*line.DeadTime, ".") : 0.0L;
-  app::RewriteAndSave(opened, applyCorrection, requested, output);
+  app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(output));
   // Where the file itself went to standard output, the line would end up inside its bytes.
   (IsStandardOutput(output) ? err : out) << OneLine(app::SavedMessage(output)) << '\n';
   return 0;

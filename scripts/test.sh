@@ -17,3 +17,5 @@ cmake -S . -B build/bench-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DBINX_TESTS
 cmake --build build/bench-check --parallel 2
 
 scripts/fuzz.sh "${BINX_FUZZ_SECONDS:-25}"
+
+scripts/windows-test.sh
