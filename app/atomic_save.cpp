@@ -274,6 +274,7 @@ class NewFile {
     for (int tries = 0; tries < 100; ++tries) {
       const std::string name = TemporaryName();
       const HeldSignals held;
+      if (held.ProgramEnding()) throw CannotCreateError(shown_, EINTR);
       fd_ = calls_.OpenAt(place_.Folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
       if (fd_ >= 0) {
         Named(name);
@@ -288,6 +289,7 @@ class NewFile {
     for (int tries = 0; tries < 100; ++tries) {
       const std::string name = TemporaryName();
       const HeldSignals held;
+      if (held.ProgramEnding()) throw CannotCreateError(shown_, EINTR);
       int linked = calls_.LinkAt(AT_FDCWD, DescriptorPath(fd_).c_str(), place_.Folder.get(), name.c_str(), AT_SYMLINK_FOLLOW);
       // Without /proc; kernels before 6.10 allow this to root alone.
       if (linked != 0 && errno == ENOENT) linked = calls_.LinkAt(fd_, "", place_.Folder.get(), name.c_str(), AT_EMPTY_PATH);

@@ -20,7 +20,7 @@ namespace binx::app {
 // "Is a socket", "Is a block device", or "Permission denied to create a file in folder "DIR""
 // when the folder refuses a new file) or "Stream write error" (a full disk or a file-size limit
 // included), leaving no stray file behind, even when SIGINT, SIGTERM or SIGHUP ends the program
-// meanwhile.
+// meanwhile. Saves to different paths may run at once in several threads.
 void SaveAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace binx::app

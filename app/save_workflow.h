@@ -12,12 +12,13 @@
 namespace binx::app {
 
 // Where the save dialog starts for an opened file: the directory part of its path (up to and
-// including the last separator) and the path without its extension plus "_DTmod.binx".
+// including the last separator) and the path without its extension plus suffix and ".binx".
+// The command line's --suffix names its outputs by the same rule.
 struct SaveProposal {
   std::string InitialDirectory;
   std::string FileName;
 };
-[[nodiscard]] SaveProposal ProposeOutputPath(std::string_view openedPath);
+[[nodiscard]] SaveProposal ProposeOutputPath(std::string_view openedPath, std::string_view suffix = "_DTmod");
 
 // Rewrites the opened file's image in place with the requested dead time (or none), then
 // stores it whole at outputPath atomically. The image stays rewritten up to a failing record

@@ -1,7 +1,11 @@
 #include "cli.h"
 
+#include "batch_runner.h"
+#include "json_output.h"
+#include "one_line.h"
+#include "output_names.h"
+#include "platform.h"
 #include "records_table.h"
-#include "standard_output.h"
 
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
@@ -13,8 +17,10 @@
 #include "core/binx_layout.h"
 #include "core/messages.h"
 
+#include <algorithm>
 #include <array>
-#include <cstdio>
+#include <charconv>
+#include <limits>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -29,22 +35,25 @@ namespace {
 constexpr std::string_view kProgram = "binx-deadtime-cli";
 
 constexpr const char* kUsage =
-    "Usage: binx-deadtime-cli survey FILE\n"
-    "       binx-deadtime-cli records FILE\n"
+    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"
+    "       binx-deadtime-cli records [--format tsv|json] [--jobs N] FILE...\n"
     "       binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"
+    "       binx-deadtime-cli rewrite (--dead-time NS | --no-correction)\n"
+    "                         (--output-dir DIR | --suffix SUFFIX | --in-place) [--jobs N] FILE...\n"
     "       binx-deadtime-cli --help | --version\n";
 
 constexpr const char* kFooter =
     "-- ends the options, for a file name that begins with -.\n"
-    "Exit status: 0 done, 1 failed (the reason on standard error), 2 usage error.\n";
+    "Exit status: 0 done, 1 failed, for one FILE or more (the reasons on standard error),\n"
+    "2 usage error.\n";
 
 constexpr const char* kHelp =
     "binx-deadtime-cli: checks and changes the dead-time correction of BINX files\n"
     "(versions 6, 7 and 8).\n"
     "\n"
-    "  survey FILE      tell whether the dead-time correction is the same throughout FILE\n"
+    "  survey FILE...   tell whether the dead-time correction is the same throughout FILE\n"
     "                   and, if so, whether it is enabled and with which dead time\n"
-    "  records FILE     list every record with its type, point count, DTenabled flag and\n"
+    "  records FILE...  list every record with its type, point count, DTenabled flag and\n"
     "                   dead time, marking those that differ from the first correctable one\n"
     "                   and those whose channel time a rewrite cannot compute\n"
     "  rewrite INPUT OUTPUT --dead-time NS\n"
@@ -53,24 +62,46 @@ constexpr const char* kHelp =
     "                   result at OUTPUT (which may be INPUT)\n"
     "  rewrite INPUT OUTPUT --no-correction\n"
     "                   store the uncorrected counts, with dead-time correction disabled\n"
+    "  rewrite --dead-time NS --suffix SUFFIX FILE...\n"
+    "                   the same for each FILE, stored beside it with SUFFIX before .binx\n"
+    "                   (--output-dir DIR: in DIR under its own name; --in-place: over FILE)\n"
+    "  --format json    survey and records: one JSON document instead of text\n"
+    "  --jobs N         work on N files at once (default: one per processor)\n"
     "  COMMAND --help   show the help of one command\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
     "\n"
     "OUTPUT is replaced only by a complete file; on any failure it is left as it was.\n";
 
-constexpr const char* kSurveyHelp =
-    "Usage: binx-deadtime-cli survey FILE\n"
-    "\n"
-    "Tells whether the dead-time correction is the same throughout FILE and, if so, whether\n"
-    "it is enabled and with which dead time in nanoseconds.\n"
+constexpr const char* kJobsHelp =
+    "  --jobs N         work on N files at once (default: one per processor); the output\n"
+    "                   comes in the order of the FILEs all the same\n";
+
+constexpr const char* kSeveralHelp =
+    "Each FILE that fails is named with its reason on standard error, and the others go on.\n"
+    "On a terminal, standard error shows the progress while several FILEs are worked on.\n"
     "\n";
 
+constexpr const char* kSurveyHelp =
+    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"
+    "\n"
+    "Tells whether the dead-time correction is the same throughout FILE and, if so, whether\n"
+    "it is enabled and with which dead time in nanoseconds. With several FILEs each line\n"
+    "begins with its FILE and a tab.\n"
+    "  --format text    those lines (the default)\n"
+    "  --format json    one JSON object (an array of them for several FILEs) with the keys\n"
+    "                   file, bin_version, consistent, found, dt_enabled, dead_time_s,\n"
+    "                   dead_time_ns (null where not a finite number, dead_time_nonfinite then\n"
+    "                   nan, inf or -inf) and verdict; dt_enabled and the dead time are the\n"
+    "                   first correctable record's, null when there is none. A FILE that fails\n"
+    "                   has file, error and error_kind.\n";
+
 constexpr const char* kRecordsHelp =
-    "Usage: binx-deadtime-cli records FILE\n"
+    "Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] FILE...\n"
     "\n"
     "Lists the records of FILE in file order, one tab-separated row each under a row of\n"
     "column names:\n"
+    "  file          FILE, when there are several (the column names come once, first)\n"
     "  record        its number, 1 for the first\n"
     "  offset        where its header starts, in bytes from the start of the file\n"
     "  type          its measurement type as stored\n"
@@ -87,10 +118,19 @@ constexpr const char* kRecordsHelp =
     "                every rewrite of FILE fails\n"
     "agrees and rewritable are - for a record that is not correctable. The rows before a\n"
     "record that cannot be read are listed before the failure is reported.\n"
-    "\n";
+    "  --format tsv     those rows (the default)\n"
+    "  --format json    one JSON object (an array of them for several FILEs) with file,\n"
+    "                   bin_version and records, each record with number, offset, type, name\n"
+    "                   (null if unknown), points, correctable, dt_enabled, dead_time_s,\n"
+    "                   dead_time_ns (null where not a finite number, dead_time_nonfinite then\n"
+    "                   nan, inf or -inf), agrees (ref, yes, no, not_comparable for a NaN dead\n"
+    "                   time, null if not correctable) and rewritable (true, false, null); a\n"
+    "                   FILE that fails adds error and error_kind.\n";
 
 constexpr const char* kRewriteHelp =
     "Usage: binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"
+    "       binx-deadtime-cli rewrite (--dead-time NS | --no-correction)\n"
+    "                         (--output-dir DIR | --suffix SUFFIX | --in-place) [--jobs N] FILE...\n"
     "\n"
     "Returns the counts of every correctable record of INPUT to uncorrected counts, each with\n"
     "its own stored dead time, and stores the result at OUTPUT (which may be INPUT):\n"
@@ -99,7 +139,13 @@ constexpr const char* kRewriteHelp =
     "                   the decimals; a negative NS is taken as it is)\n"
     "  --no-correction  left uncorrected, with dead-time correction disabled\n"
     "OUTPUT is replaced only by a complete file; on any failure it is left as it was.\n"
-    "\n";
+    "With one of these instead of OUTPUT, each FILE is rewritten so and stored:\n"
+    "  --output-dir DIR in the folder DIR, which must exist, under its own file name\n"
+    "  --suffix SUFFIX  beside it, with SUFFIX before .binx in place of its extension\n"
+    "                   (--suffix _DTmod: run1.binx to run1_DTmod.binx, as the window proposes)\n"
+    "  --in-place       over FILE itself\n"
+    "Two FILEs that would be stored in one file, or a FILE that would be stored over another\n"
+    "FILE, are a usage error, and nothing is stored. Each stored file is reported on a line.\n";
 
 // A command line that was not understood; What names the first thing wrong with it.
 struct UsageError {
@@ -111,39 +157,13 @@ struct UsageError {
   std::string What;
 };
 
-// Each failure must stay one line on standard error whatever a path or a typed number holds.
-// The backslash is doubled as well, so that a name with a backslash and an "n" in it cannot be
-// mistaken for one with a newline.
-std::string OneLine(std::string_view text) {
-  std::string line;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      line += "\\n";
-    } else if (c == '\t') {
-      line += "\\t";
-    } else if (c == '\r') {
-      line += "\\r";
-    } else if (c == '\\') {
-      line += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      std::array<char, 5> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\x%02x", static_cast<unsigned>(byte));
-      line += escaped.data();
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
-
 // A digit or a full stop after the dash makes a number, so that "--dead-time -100" reads a
 // negative dead time while "--dead-time --no-correction" lacks its value.
 bool LooksLikeOption(std::string_view word) {
   return word.size() >= 2 && word[0] == '-' && (word[1] < '0' || word[1] > '9') && word[1] != '.';
 }
 
-enum class OptionId { Help, DeadTime, NoCorrection };
+enum class OptionId { Help, DeadTime, NoCorrection, Format, Jobs, OutputDir, Suffix, InPlace };
 
 struct Option {
   std::string_view Name;
@@ -155,12 +175,17 @@ struct CommandLine {
   std::vector<std::string> Operands;
   std::optional<std::string> DeadTime;
   bool NoCorrection = false;
+  std::optional<std::string> Format;
+  std::optional<std::string> Jobs;
+  // A rewrite of many files: where each goes, by the option that says it and its value.
+  std::optional<OutputRule> Rule;
+  std::string RuleOption;
+  std::string RuleValue;
   bool Help = false;
 };
 
 struct Command {
   std::string_view Name;
-  std::vector<std::string_view> OperandNames;
   std::vector<Option> Options;  // besides --help and -h, which every command takes
   const char* Help;
   int (*Body)(const CommandLine& line, std::ostream& out, std::ostream& err);
@@ -175,6 +200,21 @@ const Option* FindOption(const Command& command, std::string_view name) {
     if (option.Name == name) return &option;
   }
   return nullptr;
+}
+
+void SetOnce(std::optional<std::string>& slot, const Command& command, const std::string& name, std::string value) {
+  if (slot) throw UsageError(command.Name, name + " given twice");
+  slot = std::move(value);
+}
+
+void SetRule(CommandLine& line, const Command& command, const std::string& name, OutputRule rule, std::string value) {
+  if (line.Rule) {
+    if (line.RuleOption == name) throw UsageError(command.Name, name + " given twice");
+    throw UsageError(command.Name, line.RuleOption + " and " + name + " cannot be given together");
+  }
+  line.Rule = rule;
+  line.RuleOption = name;
+  line.RuleValue = std::move(value);
 }
 
 // Options and operands may come in any order up to "--"; after it every word is an operand.
@@ -211,65 +251,269 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
         line.Help = true;
         return line;
       case OptionId::DeadTime:
-        if (line.DeadTime) throw UsageError(command.Name, name + " given twice");
-        line.DeadTime = value;
+        SetOnce(line.DeadTime, command, name, value);
         break;
       case OptionId::NoCorrection:
         if (line.NoCorrection) throw UsageError(command.Name, name + " given twice");
         line.NoCorrection = true;
         break;
+      case OptionId::Format:
+        SetOnce(line.Format, command, name, value);
+        break;
+      case OptionId::Jobs:
+        SetOnce(line.Jobs, command, name, value);
+        break;
+      case OptionId::OutputDir:
+        SetRule(line, command, name, OutputRule::Folder, value);
+        break;
+      case OptionId::Suffix:
+        SetRule(line, command, name, OutputRule::Suffix, value);
+        break;
+      case OptionId::InPlace:
+        SetRule(line, command, name, OutputRule::InPlace, value);
+        break;
     }
-  }
-  if (line.Operands.size() < command.OperandNames.size()) {
-    throw UsageError(command.Name, "missing " + std::string(command.OperandNames[line.Operands.size()]));
-  }
-  if (line.Operands.size() > command.OperandNames.size()) {
-    throw UsageError(command.Name, "extra operand '" + line.Operands[command.OperandNames.size()] + "'");
   }
   return line;
 }
 
-int Survey(const CommandLine& line, std::ostream& out, std::ostream&) {
-  const app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(line.Operands[0]));
-  const app::SurveyDisplay display = app::DisplayOf(opened.Survey, ".");
-  std::ostringstream text;
-  text << display.Verdict << '\n';
-  if (display.Consistent) {
-    text << "Dead time correction enabled: " << (display.ShowsDeadTime ? "yes" : "no") << '\n';
-    if (display.ShowsDeadTime) text << "Dead time (ns): " << display.DeadTimeText << '\n';
+// names are the operands the command needs; with variadic, the last may come any number of
+// times more.
+void CheckOperands(std::string_view command, const CommandLine& line, std::span<const std::string_view> names,
+                   bool variadic) {
+  if (line.Operands.size() < names.size()) {
+    throw UsageError(command, "missing " + std::string(names[line.Operands.size()]));
   }
-  out << text.str();
-  return 0;
+  if (!variadic && line.Operands.size() > names.size()) {
+    throw UsageError(command, "extra operand '" + line.Operands[names.size()] + "'");
+  }
 }
 
-int Records(const CommandLine& line, std::ostream& out, std::ostream&) {
-  FileImage image = app::LoadBinxImage(app::PathFromUtf8(line.Operands[0]));
-  WriteRecordsTable(image, ReadVersionWord(image.Bytes().first<2>()), out);
-  return 0;
+// Whether --format asks for JSON; other is the name of the default, text or tsv.
+bool WantsJson(std::string_view command, const CommandLine& line, std::string_view other) {
+  if (!line.Format || *line.Format == other) return false;
+  if (*line.Format == "json") return true;
+  throw UsageError(command, "--format takes " + std::string(other) + " or json, not '" + *line.Format + "'");
 }
 
-int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err) {
+// No more threads than files, and without --jobs one per processor.
+unsigned JobsOf(std::string_view command, const CommandLine& line) {
+  const auto files = static_cast<unsigned>(std::min<std::size_t>(line.Operands.size(), std::numeric_limits<unsigned>::max()));
+  if (!line.Jobs) return std::max(1U, std::min(platform::ProcessorCount(), files));
+  const std::string& text = *line.Jobs;
+  unsigned jobs = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+  const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits || end != text.data() + text.size() || (error == std::errc{} && jobs == 0)) {
+    throw UsageError(command, "--jobs takes a whole number from 1 up, not '" + text + "'");
+  }
+  // Any number of jobs beyond the files' is the files'.
+  if (error == std::errc::result_out_of_range) jobs = files;
+  return std::max(1U, std::min(jobs, files));
+}
+
+Batch BatchOf(std::string_view command, const CommandLine& line) {
+  Batch batch;
+  batch.Files = line.Operands;
+  batch.Jobs = JobsOf(command, line);
+  batch.Progress = platform::StandardErrorIsTerminal();
+  return batch;
+}
+
+// With one FILE its JSON object, with several an array of them.
+void FrameJson(Batch& batch) {
+  if (batch.Files.size() > 1) {
+    // Whole strings moved in: g++ 12 at -O3 takes an assignment of a short literal here for an
+    // overlapping copy (-Wrestrict).
+    batch.Before = std::string("[\n");
+    batch.Between = std::string(",\n");
+    batch.After = std::string("\n]\n");
+  } else {
+    batch.After = std::string("\n");
+  }
+}
+
+int IndentOf(const Batch& batch) { return batch.Files.size() > 1 ? 1 : 0; }
+
+void AddCurrentError(Json& object, FileOutcome& outcome) {
+  outcome.Error = CurrentFailureMessage();
+  std::optional<ErrorKind> kind;
+  try {
+    throw;
+  } catch (const BinxError& error) {
+    kind = error.Kind();
+  } catch (const std::bad_alloc&) {
+    kind = ErrorKind::OutOfMemory;
+  } catch (const std::exception&) {
+  }
+  AddError(object, *outcome.Error, kind);
+}
+
+std::string SurveyText(const DeadTimeSurvey& survey) {
+  const app::SurveyDisplay display = app::DisplayOf(survey, ".");
+  std::string text = display.Verdict + '\n';
+  if (display.Consistent) {
+    text += std::string("Dead time correction enabled: ") + (display.ShowsDeadTime ? "yes" : "no") + '\n';
+    if (display.ShowsDeadTime) text += "Dead time (ns): " + display.DeadTimeText + '\n';
+  }
+  return text;
+}
+
+int Survey(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  static constexpr std::array<std::string_view, 1> names{"FILE"};
+  CheckOperands("survey", line, names, true);
+  const bool json = WantsJson("survey", line, "text");
+  Batch batch = BatchOf("survey", line);
+  if (json) FrameJson(batch);
+  const bool several = batch.Files.size() > 1;
+  const auto work = [&](std::size_t file) {
+    const std::string& name = batch.Files[file];
+    FileOutcome outcome;
+    if (json) {
+      Json object{{"file", name}};
+      try {
+        const app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(name));
+        object = SurveyObject(name, opened.BinVersion, opened.Survey);
+      } catch (const std::exception&) {
+        AddCurrentError(object, outcome);
+      }
+      outcome.Out = JsonText(object, IndentOf(batch));
+      return outcome;
+    }
+    const std::string text = SurveyText(app::OpenBinxFile(app::PathFromUtf8(name)).Survey);
+    outcome.Out = several ? PrefixLines(text, OneLine(name) + '\t') : text;
+    return outcome;
+  };
+  return RunBatch(batch, work, out, err) ? 0 : 1;
+}
+
+int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  static constexpr std::array<std::string_view, 1> names{"FILE"};
+  CheckOperands("records", line, names, true);
+  const bool json = WantsJson("records", line, "tsv");
+  Batch batch = BatchOf("records", line);
+  const bool several = batch.Files.size() > 1;
+  if (json) {
+    FrameJson(batch);
+  } else if (several) {
+    batch.Before = "file\t" + std::string(RecordColumnNames);
+  }
+  const auto work = [&](std::size_t file) {
+    const std::string& name = batch.Files[file];
+    FileOutcome outcome;
+    if (json) {
+      Json object{{"file", name}};
+      try {
+        FileImage image = app::LoadBinxImage(app::PathFromUtf8(name));
+        const std::int32_t version = ReadVersionWord(image.Bytes().first<2>());
+        object["bin_version"] = version;
+        object["records"] = Json::array();
+        Json& records = object["records"];
+        try {
+          ReportRecords(image, version, [&](const RecordReport& report) { records.push_back(RecordObject(report)); });
+        } catch (const std::exception&) {
+          AddCurrentError(object, outcome);
+        }
+      } catch (const std::exception&) {
+        AddCurrentError(object, outcome);
+      }
+      outcome.Out = JsonText(object, IndentOf(batch));
+      return outcome;
+    }
+    FileImage image = app::LoadBinxImage(app::PathFromUtf8(name));
+    std::ostringstream rows;
+    if (!several) rows << RecordColumnNames;
+    try {
+      WriteRecordRows(image, ReadVersionWord(image.Bytes().first<2>()), rows, several ? OneLine(name) + '\t' : "");
+    } catch (const std::exception&) {
+      outcome.Error = CurrentFailureMessage();
+    }
+    outcome.Out = std::move(rows).str();
+    return outcome;
+  };
+  return RunBatch(batch, work, out, err) ? 0 : 1;
+}
+
+void CheckCorrection(const CommandLine& line) {
   if (line.DeadTime && line.NoCorrection) {
     throw UsageError("rewrite", "--dead-time and --no-correction cannot be given together");
   }
   if (!line.DeadTime && !line.NoCorrection) throw UsageError("rewrite", "needs --dead-time NS or --no-correction");
+}
+
+int RewriteOne(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  static constexpr std::array<std::string_view, 2> names{"INPUT", "OUTPUT"};
+  CheckOperands("rewrite", line, names, false);
+  if (line.Jobs) throw UsageError("rewrite", "--jobs needs --output-dir, --suffix or --in-place");
+  CheckCorrection(line);
   const std::string& output = line.Operands[1];
   app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(line.Operands[0]));
   const bool applyCorrection = line.DeadTime.has_value();
   const Extended requested = applyCorrection ? app::ParseDeadTimeNs(*line.DeadTime, ".") : 0.0L;
   app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(output));
   // Where the file itself went to standard output, the line would end up inside its bytes.
-  (IsStandardOutput(output) ? err : out) << OneLine(app::SavedMessage(output)) << '\n';
+  (platform::IsStandardOutput(output) ? err : out) << OneLine(app::SavedMessage(output)) << '\n';
   return 0;
+}
+
+// Everything that could refuse the whole call is checked before the first file is read.
+int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  static constexpr std::array<std::string_view, 1> names{"FILE"};
+  CheckOperands("rewrite", line, names, true);
+  CheckCorrection(line);
+  if (*line.Rule == OutputRule::Suffix &&
+      (line.RuleValue.find('/') != std::string::npos || app::PathFromUtf8(line.RuleValue).has_parent_path())) {
+    throw UsageError("rewrite", "--suffix cannot hold a '/'");
+  }
+  Batch batch = BatchOf("rewrite", line);
+  const std::vector<std::string> outputs = PlanOutputs(batch.Files, *line.Rule, line.RuleValue);
+  if (const std::optional<OutputClash> clash = FindClash(batch.Files, outputs)) {
+    const std::string& input = batch.Files[clash->Input];
+    const std::string& other = batch.Files[clash->Other];
+    throw UsageError("rewrite", clash->OverAnotherInput
+                                    ? "'" + input + "' would be stored over '" + other + "', another FILE"
+                                    : "'" + input + "' and '" + other + "' would be stored in the same file");
+  }
+  const bool applyCorrection = line.DeadTime.has_value();
+  const Extended requested = applyCorrection ? app::ParseDeadTimeNs(*line.DeadTime, ".") : 0.0L;
+  if (*line.Rule == OutputRule::Folder) {
+    if (const int error = platform::FolderError(line.RuleValue); error != 0) {
+      throw app::CannotCreateError(outputs.front(), error);
+    }
+  }
+  const auto work = [&](std::size_t file) {
+    app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(batch.Files[file]));
+    app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(outputs[file]));
+    FileOutcome outcome;
+    std::string saved = OneLine(app::SavedMessage(outputs[file])) + '\n';
+    (platform::IsStandardOutput(outputs[file]) ? outcome.Notice : outcome.Out) = std::move(saved);
+    return outcome;
+  };
+  return RunBatch(batch, work, out, err) ? 0 : 1;
+}
+
+// Without an option that says where each file goes, the two operands are INPUT and OUTPUT.
+int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err) {
+  return line.Rule ? RewriteMany(line, out, err) : RewriteOne(line, out, err);
 }
 
 const Command* FindCommand(std::string_view name) {
   static const std::array<Command, 3> commands{{
-      {"survey", {"FILE"}, {}, kSurveyHelp, Survey},
-      {"records", {"FILE"}, {}, kRecordsHelp, Records},
+      {"survey",
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}},
+       kSurveyHelp,
+       Survey},
+      {"records",
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}},
+       kRecordsHelp,
+       Records},
       {"rewrite",
-       {"INPUT", "OUTPUT"},
-       {{"--dead-time", OptionId::DeadTime, true}, {"--no-correction", OptionId::NoCorrection, false}},
+       {{"--dead-time", OptionId::DeadTime, true},
+        {"--no-correction", OptionId::NoCorrection, false},
+        {"--output-dir", OptionId::OutputDir, true},
+        {"--suffix", OptionId::Suffix, true},
+        {"--in-place", OptionId::InPlace, false},
+        {"--jobs", OptionId::Jobs, true}},
        kRewriteHelp,
        Rewrite},
   }};
@@ -297,7 +541,7 @@ int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   }
   const CommandLine line = Parse(*command, std::span(arguments).subspan(1));
   if (line.Help) {
-    out << command->Help << kFooter;
+    out << command->Help << kJobsHelp << kSeveralHelp << kFooter;
     return 0;
   }
   return command->Body(line, out, err);
@@ -325,8 +569,9 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   } catch (const std::exception& error) {
     return Fail(out, err, error.what());
   }
-  // A full disk or a closed pipe behind standard output must not pass for success.
-  if (!out.flush()) return Fail(out, err, messages::StreamWrite);
+  // A full disk or a closed pipe behind standard output must not pass for success; where files
+  // failed, their reasons are what is reported.
+  if (!out.flush() && status == 0) return Fail(out, err, messages::StreamWrite);
   return status;
 }
 

@@ -17,10 +17,9 @@ const char* RewritableText(const RecordReport& report) {
 
 }  // namespace
 
-void WriteRecordsTable(FileImage& image, std::int32_t binVersion, std::ostream& out) {
-  out << "record\toffset\ttype\tname\tpoints\tcorrectable\tdt_enabled\tdead_time_ns\tagrees\trewritable\n";
+void WriteRecordRows(FileImage& image, std::int32_t binVersion, std::ostream& out, std::string_view linePrefix) {
   ReportRecords(image, binVersion, [&](const RecordReport& r) {
-    out << r.Number << '\t' << r.Offset << '\t' << static_cast<int>(r.MeasType) << '\t'
+    out << linePrefix << r.Number << '\t' << r.Offset << '\t' << static_cast<int>(r.MeasType) << '\t'
         << app::MeasTypeName(r.MeasType) << '\t' << r.PointCount << '\t' << (r.Correctable ? "yes" : "no")
         << '\t' << static_cast<int>(r.DTenabled) << '\t'
         << app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, ".") << '\t'

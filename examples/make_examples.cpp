@@ -9,7 +9,9 @@
 #include "core/file_image.h"
 #include "core/little_endian.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -177,6 +180,59 @@ std::vector<double> TlMeans(const TlMeasurement& m) {
   return means;
 }
 
+// The whole record header of version 7 as BINX readers walk it, by byte offset. A string is
+// a length byte followed by a fixed number of characters. Fields left out here are zero: no
+// bleaching, pulsing, gating, photon timing, XRF or filter data.
+namespace v7 {
+constexpr std::size_t HeaderSize = 447;
+constexpr std::size_t Length = 2;      // int32: this record's bytes, header and counts
+constexpr std::size_t Previous = 6;    // int32: the Length of the record before, 0 for the first
+constexpr std::size_t PointCount = 10; // int32
+constexpr std::size_t Run = 14;        // int16
+constexpr std::size_t Set = 16;        // int16
+constexpr std::size_t Position = 18;   // int16
+constexpr std::size_t Sample = 28;     // 20 characters
+constexpr std::size_t Comment = 49;    // 80 characters
+constexpr std::size_t SystemId = 130;  // int16
+constexpr std::size_t FileName = 132;  // 100 characters
+constexpr std::size_t User = 233;      // 30 characters
+constexpr std::size_t Time = 264;      // 6 characters, hhmmss
+constexpr std::size_t Date = 271;      // 6 characters, ddmmyy
+constexpr std::size_t DataType = 278;  // uint8
+constexpr std::size_t Norm1 = 284;     // float ×3, then the background level
+constexpr std::size_t Tag = 302;       // uint8: 1 selected
+constexpr std::size_t MeasType = 323;  // uint8
+constexpr std::size_t LightSource = 324;       // uint8
+constexpr std::size_t LightPower = 325;        // float, percent
+constexpr std::size_t RangeStart = 329;        // float
+constexpr std::size_t RangeEnd = 333;          // float
+constexpr std::size_t RampRate = 337;          // float
+constexpr std::size_t Temperature = 341;       // int16, °C
+constexpr std::size_t MeasuredTemperature = 343;  // int16, °C
+constexpr std::size_t AnnealTemperature = 345; // float, °C
+constexpr std::size_t AnnealTime = 349;        // float, s
+constexpr std::size_t IrradiationTime = 359;   // float, s
+constexpr std::size_t DoseRate = 364;          // float, Gy/s
+constexpr std::size_t DoseRateError = 368;     // float, Gy/s
+constexpr std::size_t TimeSinceIrradiation = 372;  // int32, s
+constexpr std::size_t DTenabled = 398;         // uint8
+constexpr std::size_t DeadTime = 399;          // float, s
+constexpr std::size_t MaxLightPower = 403;     // float, mW/cm²
+}  // namespace v7
+
+// A slip in the table above must not reach the committed files unnoticed.
+void CheckLayoutAgreesWithCore() {
+  const binx::HeaderLayout& core = *binx::LayoutFor(kVersion);
+  const auto at = [](std::int32_t offset) { return static_cast<std::size_t>(offset); };
+  if (at(core.HeaderSize) != v7::HeaderSize || at(core.PointCount) != v7::PointCount ||
+      at(core.MeasType) != v7::MeasType || at(core.RangeStart) != v7::RangeStart ||
+      at(core.RangeEnd) != v7::RangeEnd || at(core.RampRate) != v7::RampRate ||
+      at(core.DTenabled) != v7::DTenabled || at(core.DeadTime) != v7::DeadTime) {
+    throw std::logic_error("the version 7 header table disagrees with the core's layout");
+  }
+}
+
+// The fields this program interprets.
 struct RecordFields {
   std::uint8_t MeasType;
   float RangeStart;
@@ -186,27 +242,105 @@ struct RecordFields {
   float DeadTime;
 };
 
-// Every header byte outside the fields this program interprets stays zero.
-void AppendRecord(std::vector<std::uint8_t>& file, const RecordFields& f,
-                  std::span<const std::int32_t> counts) {
-  const binx::HeaderLayout& layout = *binx::LayoutFor(kVersion);
-  std::vector<std::uint8_t> header(static_cast<std::size_t>(layout.HeaderSize), 0);
-  header[0] = static_cast<std::uint8_t>(kVersion);
-  header[1] = static_cast<std::uint8_t>(kVersion >> 8);
-  binx::WriteU32LE(&header[layout.PointCount], static_cast<std::uint32_t>(counts.size()));
-  header[layout.MeasType] = f.MeasType;
-  binx::WriteF32LE(&header[layout.RangeStart], f.RangeStart);
-  binx::WriteF32LE(&header[layout.RangeEnd], f.RangeEnd);
-  binx::WriteF32LE(&header[layout.RampRate], f.RampRate);
-  header[layout.DTenabled] = f.DTenabled;
-  binx::WriteF32LE(&header[layout.DeadTime], f.DeadTime);
-  file.insert(file.end(), header.begin(), header.end());
-  for (const std::int32_t count : counts) {
-    std::uint8_t bytes[4];
-    binx::WriteU32LE(bytes, static_cast<std::uint32_t>(count));
-    file.insert(file.end(), bytes, bytes + 4);
-  }
+// What the reader records beside the counts; the rewrite carries it unchanged.
+struct Provenance {
+  std::int16_t Position;
+  std::int16_t Run;
+  const char* Time;             // hhmmss
+  std::uint8_t DataType;        // 0 natural, 1 natural + dose
+  float IrradiationTime;        // s, 0 for a natural aliquot
+  std::int32_t TimeSinceIrradiation;  // s
+  std::uint8_t LightSource;     // 0 none, 4 blue diodes
+  float LightPower;             // percent of kMaxLightPower
+  std::int16_t Temperature;     // °C: of the OSL stimulation, at the end of the TL ramp
+  float PreheatTemperature;     // °C
+  float PreheatTime;            // s
+};
+
+// One session on one reader: the same in every record of both files.
+constexpr const char* kSample = "LMtest quartz";
+constexpr const char* kComment = "synthetic OSL and TL, PMT dead time 24.7 ns";
+constexpr const char* kUser = "LMtest";
+constexpr const char* kDate = "120324";
+constexpr std::int16_t kSystemId = 62;
+constexpr float kDoseRate = 0.1F;         // Gy/s
+constexpr float kDoseRateError = 0.002F;  // Gy/s
+constexpr float kMaxLightPower = 80.0F;   // mW/cm² of the blue diodes
+
+void WriteI16LE(std::uint8_t* p, std::int16_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(v) >> 8);
 }
+
+void WriteString(std::vector<std::uint8_t>& header, std::size_t offset, std::size_t capacity,
+                 const std::string& text) {
+  if (text.size() > capacity) throw std::logic_error("\"" + text + "\" does not fit its field");
+  header[offset] = static_cast<std::uint8_t>(text.size());
+  std::copy(text.begin(), text.end(), header.begin() + static_cast<std::ptrdiff_t>(offset) + 1);
+}
+
+// Appends records one after the other, each header naming its own length and the one before.
+class RecordWriter {
+ public:
+  // previous: the Length of the record that the first appended record follows.
+  RecordWriter(std::string fileName, std::int32_t previous) : fileName_(std::move(fileName)), previous_(previous) {}
+
+  void Append(const RecordFields& f, const Provenance& p, std::span<const std::int32_t> counts) {
+    std::vector<std::uint8_t> header(v7::HeaderSize, 0);
+    const auto length = static_cast<std::int32_t>(v7::HeaderSize + 4 * counts.size());
+    header[0] = static_cast<std::uint8_t>(kVersion);
+    header[1] = static_cast<std::uint8_t>(kVersion >> 8);
+    binx::WriteU32LE(&header[v7::Length], static_cast<std::uint32_t>(length));
+    binx::WriteU32LE(&header[v7::Previous], static_cast<std::uint32_t>(previous_));
+    binx::WriteU32LE(&header[v7::PointCount], static_cast<std::uint32_t>(counts.size()));
+    WriteI16LE(&header[v7::Run], p.Run);
+    WriteI16LE(&header[v7::Set], 1);
+    WriteI16LE(&header[v7::Position], p.Position);
+    WriteString(header, v7::Sample, 20, kSample);
+    WriteString(header, v7::Comment, 80, kComment);
+    WriteI16LE(&header[v7::SystemId], kSystemId);
+    WriteString(header, v7::FileName, 100, fileName_);
+    WriteString(header, v7::User, 30, kUser);
+    WriteString(header, v7::Time, 6, p.Time);
+    WriteString(header, v7::Date, 6, kDate);
+    header[v7::DataType] = p.DataType;
+    for (std::size_t i = 0; i < 3; ++i) binx::WriteF32LE(&header[v7::Norm1 + 4 * i], 1.0F);
+    header[v7::Tag] = 1;
+    header[v7::MeasType] = f.MeasType;
+    header[v7::LightSource] = p.LightSource;
+    binx::WriteF32LE(&header[v7::LightPower], p.LightPower);
+    binx::WriteF32LE(&header[v7::RangeStart], f.RangeStart);
+    binx::WriteF32LE(&header[v7::RangeEnd], f.RangeEnd);
+    binx::WriteF32LE(&header[v7::RampRate], f.RampRate);
+    WriteI16LE(&header[v7::Temperature], p.Temperature);
+    WriteI16LE(&header[v7::MeasuredTemperature], p.Temperature);
+    binx::WriteF32LE(&header[v7::AnnealTemperature], p.PreheatTemperature);
+    binx::WriteF32LE(&header[v7::AnnealTime], p.PreheatTime);
+    binx::WriteF32LE(&header[v7::IrradiationTime], p.IrradiationTime);
+    binx::WriteF32LE(&header[v7::DoseRate], kDoseRate);
+    binx::WriteF32LE(&header[v7::DoseRateError], kDoseRateError);
+    binx::WriteU32LE(&header[v7::TimeSinceIrradiation], static_cast<std::uint32_t>(p.TimeSinceIrradiation));
+    header[v7::DTenabled] = f.DTenabled;
+    binx::WriteF32LE(&header[v7::DeadTime], f.DeadTime);
+    binx::WriteF32LE(&header[v7::MaxLightPower], kMaxLightPower);
+
+    bytes_.insert(bytes_.end(), header.begin(), header.end());
+    for (const std::int32_t count : counts) {
+      std::uint8_t word[4];
+      binx::WriteU32LE(word, static_cast<std::uint32_t>(count));
+      bytes_.insert(bytes_.end(), word, word + 4);
+    }
+    previous_ = length;
+  }
+
+  [[nodiscard]] std::int32_t LastLength() const { return previous_; }
+  [[nodiscard]] const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+ private:
+  std::string fileName_;
+  std::int32_t previous_;
+  std::vector<std::uint8_t> bytes_;
+};
 
 // The reader stores the detector's dead time in every record whether or not it corrects the
 // counts; DTenabled alone says which. This is the float the rewrite itself writes for
@@ -214,33 +348,54 @@ void AppendRecord(std::vector<std::uint8_t>& file, const RecordFields& f,
 // the same DeadTime bits and the mixed file is inconsistent by its DTenabled bytes alone.
 float DetectorDeadTimeField() { return binx::NewDeadTimeFor(kDetectorDeadTimeNs); }
 
-std::vector<std::uint8_t> UncorrectedRecords(const OslMeasurement& osl, const TlMeasurement& tl) {
+// An aliquot's OSL decay at 125 °C after a preheat, then its TL glow curve, both recorded
+// uncorrected. Each aliquot sits at its own position of the carousel.
+struct Aliquot {
+  OslMeasurement Osl;
+  TlMeasurement Tl;
+  std::int16_t Position;
+  std::uint8_t DataType;
+  float IrradiationTime;
+  const char* OslTime;
+  const char* TlTime;
+  std::int32_t OslTimeSinceIrradiation;
+  std::int32_t TlTimeSinceIrradiation;
+};
+
+void AppendUncorrected(RecordWriter& writer, const Aliquot& a) {
   const float deadTime = DetectorDeadTimeField();
-  std::vector<std::uint8_t> file;
-  AppendRecord(file, {kOSL, 0.0F, kOslStimulationTime, 0.0F, 0, deadTime},
-               Observe(OslMeans(osl), static_cast<double>(kOslStimulationTime) / kChannels, osl.Seed));
-  AppendRecord(file, {kTL, 0.0F, kTlEndTemperature, kTlHeatingRate, 0, deadTime},
-               Observe(TlMeans(tl), static_cast<double>(kTlEndTemperature) / kTlHeatingRate / kChannels,
-                       tl.Seed));
-  return file;
+  writer.Append({kOSL, 0.0F, kOslStimulationTime, 0.0F, 0, deadTime},
+                {a.Position, 1, a.OslTime, a.DataType, a.IrradiationTime, a.OslTimeSinceIrradiation, 4, 90.0F,
+                 125, 260.0F, 10.0F},
+                Observe(OslMeans(a.Osl), static_cast<double>(kOslStimulationTime) / kChannels, a.Osl.Seed));
+  writer.Append({kTL, 0.0F, kTlEndTemperature, kTlHeatingRate, 0, deadTime},
+                {a.Position, 2, a.TlTime, a.DataType, a.IrradiationTime, a.TlTimeSinceIrradiation, 0, 0.0F,
+                 static_cast<std::int16_t>(kTlEndTemperature), 0.0F, 0.0F},
+                Observe(TlMeans(a.Tl), static_cast<double>(kTlEndTemperature) / kTlHeatingRate / kChannels,
+                        a.Tl.Seed));
 }
 
 // Corrected exactly as the program's own rewrite corrects, so that un-correcting them gives
-// back the counts the detector recorded.
-std::vector<std::uint8_t> CorrectedRecords(const OslMeasurement& osl, const TlMeasurement& tl) {
-  const std::vector<std::uint8_t> uncorrected = UncorrectedRecords(osl, tl);
-  binx::FileImage image = binx::FileImage::FromBytes(uncorrected);
+// back the counts the detector recorded. The rewrite changes nothing but DTenabled, DeadTime
+// and the counts, so the rest of each header stays as written.
+std::vector<std::uint8_t> CorrectedRecords(const Aliquot& a, const std::string& fileName, std::int32_t previous) {
+  RecordWriter writer(fileName, previous);
+  AppendUncorrected(writer, a);
+  binx::FileImage image = binx::FileImage::FromBytes(writer.Bytes());
   binx::RewriteDeadTime(image, kVersion, true, kDetectorDeadTimeNs);
   const std::span<const std::uint8_t> bytes = image.Bytes();
   return {bytes.begin(), bytes.end()};
 }
 
-constexpr OslMeasurement kFirstAliquotOsl{{3.6e5, 1.6}, {2.5e4, 9.0}, {1.5e3, 60.0}, 120.0, 0x05A1};
-constexpr TlMeasurement kFirstAliquotTl{
-    {3.0e4, 110.0, 0.97}, {2.2e5, 325.0, 1.65}, {6.0e4, 375.0, 1.75}, 3.0e3, 80.0, 0x7101};
-constexpr OslMeasurement kSecondAliquotOsl{{1.8e5, 1.4}, {1.6e4, 7.5}, {9.0e2, 50.0}, 110.0, 0x05A2};
-constexpr TlMeasurement kSecondAliquotTl{
-    {2.0e4, 110.0, 0.97}, {4.5e5, 325.0, 1.65}, {1.1e5, 375.0, 1.75}, 3.2e3, 85.0, 0x7102};
+constexpr Aliquot kFirstAliquot{
+    {{3.6e5, 1.6}, {2.5e4, 9.0}, {1.5e3, 60.0}, 120.0, 0x05A1},
+    {{3.0e4, 110.0, 0.97}, {2.2e5, 325.0, 1.65}, {6.0e4, 375.0, 1.75}, 3.0e3, 80.0, 0x7101},
+    1, 0, 0.0F, "093512", "094307", 0, 0};
+// Given a laboratory dose of 10 Gy on top of its natural dose.
+constexpr Aliquot kSecondAliquot{
+    {{1.8e5, 1.4}, {1.6e4, 7.5}, {9.0e2, 50.0}, 110.0, 0x05A2},
+    {{2.0e4, 110.0, 0.97}, {4.5e5, 325.0, 1.65}, {1.1e5, 375.0, 1.75}, 3.2e3, 85.0, 0x7102},
+    2, 1, 100.0F, "101748", "102543", 95, 570};
 
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -257,15 +412,22 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
+    CheckLayoutAgreesWithCore();
     const std::filesystem::path directory = argv[1];
     std::filesystem::create_directories(directory);
 
-    const std::vector<std::uint8_t> withoutDT = UncorrectedRecords(kFirstAliquotOsl, kFirstAliquotTl);
-    std::vector<std::uint8_t> withAndWithoutDT = withoutDT;
-    const std::vector<std::uint8_t> corrected = CorrectedRecords(kSecondAliquotOsl, kSecondAliquotTl);
+    // Each record names the file it was measured into, as the reader writes it.
+    RecordWriter withoutDT("LMtest_withoutDT", 0);
+    AppendUncorrected(withoutDT, kFirstAliquot);
+
+    const std::string mixedName = "LMtest_with_and_withoutDT";
+    RecordWriter mixed(mixedName, 0);
+    AppendUncorrected(mixed, kFirstAliquot);
+    std::vector<std::uint8_t> withAndWithoutDT = mixed.Bytes();
+    const std::vector<std::uint8_t> corrected = CorrectedRecords(kSecondAliquot, mixedName, mixed.LastLength());
     withAndWithoutDT.insert(withAndWithoutDT.end(), corrected.begin(), corrected.end());
 
-    WriteFile(directory / "LMtest_withoutDT.binx", withoutDT);
+    WriteFile(directory / "LMtest_withoutDT.binx", withoutDT.Bytes());
     WriteFile(directory / "LMtest_with_and_withoutDT.binx", withAndWithoutDT);
     return 0;
   } catch (const std::exception& error) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every check: the suites under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a bounded libFuzzer run.
+# UndefinedBehaviorSanitizer, the Debian package, then a bounded libFuzzer run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,6 +15,9 @@ ctest --test-dir build/test --output-on-failure -j2 --timeout 600
 cmake -S . -B build/bench-check -G Ninja -DCMAKE_BUILD_TYPE=Release -DBINX_TESTS=OFF -DBINX_BENCH=ON \
   -DBINX_FUZZ=OFF -DBINX_GUI=ON -DBINX_WERROR=ON
 cmake --build build/bench-check --parallel 2
+
+# The Debian package: built, checked by lintian, unpacked and run from a scratch folder.
+scripts/package-check.sh build/package
 
 scripts/fuzz.sh "${BINX_FUZZ_SECONDS:-25}"
 

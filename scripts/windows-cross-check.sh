@@ -2,8 +2,9 @@
 # Runs the Windows command line (under Wine) and the Linux one on the example files and on every
 # file of the fuzz seed corpus, and requires the same standard output, standard error, exit
 # status and output file of each: survey, records, rewrite --dead-time 24.7 and rewrite
-# --no-correction. Both run in a scratch folder on in.binx and out.binx, so that the paths in
-# their messages read the same.
+# --no-correction; then survey and records in JSON and a batch rewrite of all of them at once.
+# Both run in a scratch folder on the same names, so that the paths in their messages read the
+# same.
 # Usage: scripts/windows-cross-check.sh WINDOWS_BUILD LINUX_BUILD (the Linux one is made here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -63,5 +64,45 @@ for input in "${inputs[@]}"; do
     fi
   done
 done
-echo "cross-check: ${#inputs[@]} files, 4 commands each, $differing differing"
+# Every file in one call, as a lab's script would give them: JSON, and a batch rewrite that
+# works on two files at once.
+batch() {
+  local system=$1 name=$2
+  shift 2
+  local dir=$scratch/$system/batch-$name
+  mkdir -p "$dir/in" "$dir/out"
+  local i=0
+  for input in "${inputs[@]}"; do
+    i=$((i + 1))
+    cp "$input" "$dir/in/$(printf 'f%03d.binx' "$i")"
+  done
+  local status=0
+  if [ "$system" = windows ]; then
+    (cd "$dir/in" && wine "$windows_cli" "$@" f*.binx >../stdout 2>../stderr) || status=$?
+  else
+    (cd "$dir/in" && "$linux_cli" "$@" f*.binx >../stdout 2>../stderr) || status=$?
+  fi
+  echo "$status" >"$dir/status"
+  rm -r "$dir/in"
+}
+for name in survey-json records-json rewrite-batch; do
+  case $name in
+    survey-json) args=(survey --format json --jobs 2) ;;
+    records-json) args=(records --format json --jobs 2) ;;
+    rewrite-batch) args=(rewrite --dead-time 24.7 --output-dir ../out --jobs 2) ;;
+  esac
+  batch linux "$name" "${args[@]}"
+  batch windows "$name" "${args[@]}"
+  # The one difference meant to be: Windows joins the folder and the name with its own "\".
+  if [ "$name" = rewrite-batch ]; then
+    sed -i 's|^\.\./out\\|../out/|' "$scratch/windows/batch-$name/stdout"
+  fi
+  if ! diff -r "$scratch/linux/batch-$name" "$scratch/windows/batch-$name" >/dev/null; then
+    echo "differs: ${args[*]} on all files"
+    diff -r "$scratch/linux/batch-$name" "$scratch/windows/batch-$name" | head -20 || true
+    differing=$((differing + 1))
+  fi
+done
+
+echo "cross-check: ${#inputs[@]} files, 4 commands each and 3 on all at once, $differing differing"
 [ "$differing" -eq 0 ]

@@ -10,11 +10,14 @@
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -393,6 +396,112 @@ TEST(SaveAtomically, AnEndingSignalRemovesTheNamedNewFile) {
     }
     EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.binx"}) << strsignal(row.signal);
   }
+}
+
+// The saves of two threads, each with a named new file. Write lets no save go on until both
+// are writing, so that both names exist at once; the second then ends the program.
+TEST(SaveAtomically, AnEndingSignalRemovesTheNamedFilesOfEverySaveRunning) {
+  class SignalWhenBothWrite : public SaveSystemCalls {
+   public:
+    int OpenAt(int folder, const char* path, int flags, mode_t mode) override {
+      if ((flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+      }
+      return SaveSystemCalls::OpenAt(folder, path, flags, mode);
+    }
+    ssize_t Write(int, const void*, std::size_t) override {
+      std::unique_lock lock(mutex_);
+      if (++writing_ == 2) ::kill(::getpid(), SIGTERM);
+      // Neither save goes on: the signal ends the program while both names exist.
+      for (;;) wake_.wait(lock);
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int writing_ = 0;
+  };
+  TempDir dir;
+  WriteBytes(dir / "a.binx", {1, 2, 3});
+  WriteBytes(dir / "b.binx", {4, 5, 6});
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(20);  // SIGALRM instead of SIGTERM if the program does not end
+    SignalWhenBothWrite calls;
+    const ScopedSaveSystemCalls scoped(calls);
+    std::thread a([&] { (void)SaveError(dir / "a.binx", {9}); });
+    std::thread b([&] { (void)SaveError(dir / "b.binx", {9}); });
+    a.join();
+    b.join();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(ReadBytes(dir / "a.binx"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadBytes(dir / "b.binx"), (std::vector<std::uint8_t>{4, 5, 6}));
+  EXPECT_THAT(dir.Names(), ::testing::UnorderedElementsAre("a.binx", "b.binx"));
+}
+
+// A save that ends while another still writes leaves SIGXFSZ ignored for that one, and the
+// last save to end gives the signal back.
+TEST(SaveAtomically, SigxfszStaysIgnoredUntilTheLastSaveEnds) {
+  class FirstEndsWhileSecondWrites : public SaveSystemCalls {
+   public:
+    ssize_t Write(int fd, const void* bytes, std::size_t n) override {
+      std::unique_lock lock(mutex_);
+      const int mine = ++writing_;
+      changed_.notify_all();
+      if (mine == 1) {
+        changed_.wait(lock, [&] { return writing_ == 2; });
+      } else {
+        changed_.wait(lock, [&] { return firstEnded_; });
+        secondSaw_ = Disposition();
+      }
+      lock.unlock();
+      return SaveSystemCalls::Write(fd, bytes, n);
+    }
+    void FirstEnded() {
+      const std::lock_guard lock(mutex_);
+      firstEnded_ = true;
+      changed_.notify_all();
+    }
+    void WaitForTheFirstWrite() {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return writing_ == 1; });
+    }
+    static void (*Disposition())(int) {
+      struct sigaction now {};
+      ::sigaction(SIGXFSZ, nullptr, &now);
+      return now.sa_handler;
+    }
+    void (*secondSaw_)(int) = SIG_DFL;
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int writing_ = 0;
+    bool firstEnded_ = false;
+  };
+  ASSERT_EQ(FirstEndsWhileSecondWrites::Disposition(), SIG_DFL);
+  TempDir dir;
+  FirstEndsWhileSecondWrites calls;
+  const ScopedSaveSystemCalls scoped(calls);
+  std::string firstError = "not run";
+  std::string secondError = "not run";
+  std::thread first([&] {
+    firstError = SaveError(dir / "a.binx", {1});
+    calls.FirstEnded();
+  });
+  calls.WaitForTheFirstWrite();
+  std::thread second([&] { secondError = SaveError(dir / "b.binx", {2}); });
+  first.join();
+  second.join();
+  EXPECT_EQ(firstError, "");
+  EXPECT_EQ(secondError, "");
+  EXPECT_EQ(calls.secondSaw_, SIG_IGN);
+  EXPECT_EQ(FirstEndsWhileSecondWrites::Disposition(), SIG_DFL);
 }
 
 TEST(RewriteAndSave, ARewriteFailureWritesNoFile) {

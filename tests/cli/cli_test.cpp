@@ -1,6 +1,7 @@
 // Runs the real binx-deadtime-cli executable and checks what it prints, its exit status and
 // the files it leaves.
 #include "tests/app/temp_dir.h"
+#include "tests/cli/run_cli.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -11,13 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace binx {
 namespace {
@@ -31,86 +26,9 @@ using testing::ReadBytes;
 using testing::RecordFields;
 using testing::TempDir;
 using testing::WriteBytes;
-
-struct Result {
-  int status = -1;  // -1 when a signal ended the program
-  int signal = 0;
-  std::string out;
-  std::string err;
-};
-
-// Where the program's standard output goes.
-enum class Sink {
-  Pipe,                      // read back into Result::out
-  FullDevice,                // /dev/full: every write fails for lack of space
-  ClosedPipe,                // a pipe nobody reads any more, SIGPIPE at its default
-  ClosedPipeSigpipeIgnored,  // the same, with SIGPIPE ignored by whoever started the program
-};
-
-std::string Drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  ssize_t n = 0;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(fd);
-  return text;
-}
-
-Result RunCli(std::vector<std::string> args, const std::filesystem::path& cwd = {}, Sink sink = Sink::Pipe) {
-  args.insert(args.begin(), BINX_CLI_PATH);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  // stderr goes to a file so that two pipes cannot block each other.
-  TempDir scratch;
-  const std::string errPath = (scratch / "stderr").string();
-  int outPipe[2];
-  EXPECT_EQ(::pipe(outPipe), 0);
-  const bool closedPipe = sink == Sink::ClosedPipe || sink == Sink::ClosedPipeSigpipeIgnored;
-  if (closedPipe) ::close(outPipe[0]);  // before the start, so that the very first write finds no reader
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (sink == Sink::FullDevice) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
-  } else {
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  }
-  if (!closedPipe) posix_spawn_file_actions_addclose(&actions, outPipe[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-  // Whatever the test runner did with SIGPIPE, the program starts as a shell would start it,
-  // or with SIGPIPE ignored where the row asks for that.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  struct sigaction saved {};
-  if (sink == Sink::ClosedPipeSigpipeIgnored) {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGPIPE, &ignore, &saved);
-  } else {
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  }
-  pid_t pid = 0;
-  EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ), 0);
-  if (sink == Sink::ClosedPipeSigpipeIgnored) ::sigaction(SIGPIPE, &saved, nullptr);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  Result r;
-  if (!closedPipe) r.out = Drain(outPipe[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  const std::vector<std::uint8_t> err = ReadBytes(errPath);
-  r.err.assign(err.begin(), err.end());
-  return r;
-}
+using testing::Result;
+using testing::RunCli;
+using testing::Sink;
 
 RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F) {
   RecordFields r;
@@ -297,7 +215,6 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
       {{"--frobnicate"}, "binx-deadtime-cli: unknown option '--frobnicate'"},
       {{"--version", "in.binx"}, "binx-deadtime-cli: --version takes no arguments"},
       {{"survey"}, "binx-deadtime-cli: survey: missing FILE"},
-      {{"survey", "in.binx", "out.binx"}, "binx-deadtime-cli: survey: extra operand 'out.binx'"},
       {{"survey", "--bo\ngus", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--bo\\ngus'"},
       {{"records", "--dead-time", "10", "in.binx"}, "binx-deadtime-cli: records: unknown option '--dead-time'"},
       {{"rewrite", "in.binx", "--no-correction"}, "binx-deadtime-cli: rewrite: missing OUTPUT"},
@@ -318,12 +235,39 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
       {{"rewrite", "in.binx", "out.binx", "--no-correction=yes"},
        "binx-deadtime-cli: rewrite: --no-correction takes no value"},
       {{"rewrite", "in.binx", "out.binx", "--unknown"}, "binx-deadtime-cli: rewrite: unknown option '--unknown'"},
+      {{"survey", "--format", "xml", "in.binx"}, "binx-deadtime-cli: survey: --format takes text or json, not 'xml'"},
+      {{"records", "--format=text", "in.binx"}, "binx-deadtime-cli: records: --format takes tsv or json, not 'text'"},
+      {{"survey", "--format", "json", "--format=text", "in.binx"}, "binx-deadtime-cli: survey: --format given twice"},
+      {{"survey", "--jobs", "0", "in.binx"}, "binx-deadtime-cli: survey: --jobs takes a whole number from 1 up, not '0'"},
+      {{"records", "--jobs=-2", "in.binx"}, "binx-deadtime-cli: records: --jobs takes a whole number from 1 up, not '-2'"},
+      {{"survey", "--jobs", "2x", "in.binx"}, "binx-deadtime-cli: survey: --jobs takes a whole number from 1 up, not '2x'"},
+      {{"survey", "--jobs=", "in.binx"}, "binx-deadtime-cli: survey: --jobs takes a whole number from 1 up, not ''"},
+      {{"survey", "in.binx", "--jobs"}, "binx-deadtime-cli: survey: --jobs needs a value"},
+      {{"rewrite", "--in-place", "--no-correction"}, "binx-deadtime-cli: rewrite: missing FILE"},
+      {{"rewrite", "--suffix", "_x", "in.binx"}, "binx-deadtime-cli: rewrite: needs --dead-time NS or --no-correction"},
+      {{"rewrite", "--suffix", "_x", "--in-place", "--no-correction", "in.binx"},
+       "binx-deadtime-cli: rewrite: --suffix and --in-place cannot be given together"},
+      {{"rewrite", "--output-dir", ".", "--suffix=_x", "--no-correction", "in.binx"},
+       "binx-deadtime-cli: rewrite: --output-dir and --suffix cannot be given together"},
+      {{"rewrite", "--in-place", "--in-place", "--no-correction", "in.binx"},
+       "binx-deadtime-cli: rewrite: --in-place given twice"},
+      {{"rewrite", "--in-place=yes", "--no-correction", "in.binx"}, "binx-deadtime-cli: rewrite: --in-place takes no value"},
+      {{"rewrite", "--suffix", "/x", "--no-correction", "in.binx"}, "binx-deadtime-cli: rewrite: --suffix cannot hold a '/'"},
+      {{"rewrite", "--in-place", "--jobs", "0", "--no-correction", "in.binx"},
+       "binx-deadtime-cli: rewrite: --jobs takes a whole number from 1 up, not '0'"},
+      {{"rewrite", "in.binx", "out.binx", "--jobs", "2", "--no-correction"},
+       "binx-deadtime-cli: rewrite: --jobs needs --output-dir, --suffix or --in-place"},
+      {{"rewrite", "--suffix", "_x", "--no-correction", "in.binx", "./in.binx"},
+       "binx-deadtime-cli: rewrite: 'in.binx' and './in.binx' would be stored in the same file"},
+      {{"survey", "--format", "json", "--dead-time", "1", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--dead-time'"},
+      {{"rewrite", "--format", "json", "in.binx", "out.binx", "--no-correction"},
+       "binx-deadtime-cli: rewrite: unknown option '--format'"},
   };
   Write("in.binx", BuildFile(8, {Osl({1})}));
   for (const Row& row : rows) {
     const Result r = RunCli(row.args, dir_.path());
     EXPECT_EQ(r.status, 2) << row.firstLine;
-    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\nUsage: binx-deadtime-cli survey FILE\n"));
+    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"));
     EXPECT_EQ(r.out, "") << row.firstLine;
     EXPECT_THAT(dir_.Names(), ElementsAre("in.binx")) << row.firstLine;
   }
@@ -336,12 +280,12 @@ TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
   };
   const auto programHelp =
       AllOf(StartsWith("binx-deadtime-cli: checks and changes"), HasSubstr("rewrite INPUT OUTPUT --dead-time NS"),
-            HasSubstr("\nUsage: binx-deadtime-cli survey FILE\n"));
+            HasSubstr("\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"));
   const std::vector<Row> rows{
       {{"--help"}, programHelp},
       {{"-h"}, programHelp},
-      {{"survey", "--help"}, StartsWith("Usage: binx-deadtime-cli survey FILE\n\nTells whether")},
-      {{"records", "missing.binx", "-h"}, StartsWith("Usage: binx-deadtime-cli records FILE\n\nLists")},
+      {{"survey", "--help"}, StartsWith("Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n\nTells whether")},
+      {{"records", "missing.binx", "-h"}, StartsWith("Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] FILE...\n\nLists")},
       {{"rewrite", "missing.binx", "--help", "--unknown"},
        AllOf(StartsWith("Usage: binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"),
              HasSubstr("--no-correction  left uncorrected"))},

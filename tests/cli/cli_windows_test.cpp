@@ -98,13 +98,6 @@ Result RunCli(const std::vector<std::string>& args, const std::filesystem::path&
   return r;
 }
 
-// As messages show a path: every backslash doubled.
-std::string Shown(const std::string& path) {
-  std::string text;
-  for (const char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
-  return text;
-}
-
 const std::string kName = "Messung \xC3\xBC \xE2\x82\xAC \xE6\xB8\xAC";
 
 std::vector<std::uint8_t> AFile() {
@@ -130,12 +123,12 @@ TEST(WindowsCli, Utf16ArgumentsReachTheirFilesAndComeBackAsUtf8) {
   const std::string output = folder + "\\" + kName + "_DTmod.binx";
   const Result rewrite = RunCli({"rewrite", folder + "\\" + kName + ".binx", output, "--no-correction"});
   EXPECT_EQ(rewrite.status, 0U) << rewrite.err;
-  EXPECT_EQ(rewrite.out, Shown(output) + " with modified dead time correction successfully stored\n");
+  EXPECT_EQ(rewrite.out, output + " with modified dead time correction successfully stored\n");
   EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(output)));
 
   const Result missing = RunCli({"survey", folder + "\\" + kName + "-fehlt.binx"});
   EXPECT_EQ(missing.status, 1U);
-  EXPECT_THAT(missing.err, StartsWith("Cannot open file \"" + Shown(folder + "\\" + kName) + "-fehlt.binx\". "));
+  EXPECT_THAT(missing.err, StartsWith("Cannot open file \"" + folder + "\\" + kName + "-fehlt.binx\". "));
   EXPECT_THAT(missing.err, EndsWith(".\n"));
   EXPECT_EQ(missing.out, "");
 }

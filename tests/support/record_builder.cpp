@@ -4,9 +4,28 @@
 #include "core/little_endian.h"
 
 #include <bit>
+#include <cstddef>
+#include <cstring>
 #include <stdexcept>
 
 namespace binx::testing {
+
+namespace {
+
+// Beside the fields this program interprets, what every other reader of the format relies on
+// to walk a file and to show a record: its LENGTH and PREVIOUS, and its TIME and DATE strings
+// (a length byte and six characters). From RECTYPE on, version 8 has each field a byte later.
+constexpr std::size_t kLength = 2;
+constexpr std::size_t kPrevious = 6;
+std::size_t TimeOffset(int version) { return version == 8 ? 265 : 264; }
+std::size_t DateOffset(int version) { return TimeOffset(version) + 7; }
+
+void WriteString6(std::uint8_t* at, const char (&text)[7]) {
+  at[0] = 6;
+  std::memcpy(at + 1, text, 6);
+}
+
+}  // namespace
 
 int HeaderSizeOf(int version) {
   const HeaderLayout* layout = LayoutFor(version);
@@ -24,6 +43,12 @@ std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields) {
     bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
   }
   std::uint8_t* h = bytes.data();
+  // From the bytes written, so that a record with a false PointCount still has an honest
+  // LENGTH; a record on its own is a first record.
+  WriteU32LE(h + kLength, static_cast<std::uint32_t>(bytes.size()));
+  WriteU32LE(h + kPrevious, 0);
+  WriteString6(h + TimeOffset(version), "093015");
+  WriteString6(h + DateOffset(version), "120324");
   const std::uint16_t word = fields.Version.value_or(static_cast<std::uint16_t>(version));
   h[0] = static_cast<std::uint8_t>(word);
   h[1] = static_cast<std::uint8_t>(word >> 8);
@@ -45,8 +70,11 @@ std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields) {
 
 std::vector<std::uint8_t> BuildFile(int version, const std::vector<RecordFields>& records) {
   std::vector<std::uint8_t> file;
+  std::uint32_t previous = 0;
   for (const RecordFields& record : records) {
-    const std::vector<std::uint8_t> bytes = BuildRecord(version, record);
+    std::vector<std::uint8_t> bytes = BuildRecord(version, record);
+    WriteU32LE(bytes.data() + kPrevious, previous);
+    previous = static_cast<std::uint32_t>(bytes.size());
     file.insert(file.end(), bytes.begin(), bytes.end());
   }
   return file;

@@ -22,8 +22,11 @@ struct RecordFields {
 };
 
 // Every header byte the program does not interpret is filled with a pattern, so that a test
-// can see that opaque bytes are carried unchanged.
+// can see that opaque bytes are carried unchanged; only LENGTH (the bytes the record takes,
+// whatever its PointCount says), PREVIOUS (0 here) and a fixed TIME and DATE are written as
+// other readers expect them.
 [[nodiscard]] std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields);
+// The records one after the other, each PREVIOUS the LENGTH of the record before.
 [[nodiscard]] std::vector<std::uint8_t> BuildFile(int version, const std::vector<RecordFields>& records);
 
 [[nodiscard]] int HeaderSizeOf(int version);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace binx::cli {
+
+// What the work on one file leaves to be shown.
+struct FileOutcome {
+  std::string Out;                   // for standard output
+  std::string Notice;                // whole lines for standard error that report no failure
+  std::optional<std::string> Error;  // why the file failed, as the core or the app says it
+};
+
+struct Batch {
+  std::vector<std::string> Files;  // as the user named them
+  unsigned Jobs = 1;               // files worked on at once
+  bool Progress = false;           // a progress line on standard error (a terminal) for several files
+  // Standard output before the first file's, between two files' and after the last file's.
+  std::string Before;
+  std::string Between;
+  std::string After;
+};
+
+// Runs work for each file, up to batch.Jobs of them at once, each in a thread of its own, and
+// shows what each leaves in the order of batch.Files whatever the order they finish in: a
+// file's output goes out once every file before it has gone out. A failure is one line on
+// err, "NAME: REASON." where there are several files, "REASON." for one. An exception that
+// escapes work counts as the file's failure. Returns whether no file failed.
+bool RunBatch(const Batch& batch, const std::function<FileOutcome(std::size_t file)>& work, std::ostream& out,
+              std::ostream& err);
+
+// The message of the std::exception being handled, "Out of memory" for std::bad_alloc; for use
+// in a catch block.
+[[nodiscard]] std::string CurrentFailureMessage();
+
+}  // namespace binx::cli

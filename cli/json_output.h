@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/binx_error.h"
+#include "core/dead_time_survey.h"
+#include "core/record_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The objects of "--format json", one per file. Keys keep the order they are put in.
+namespace binx::cli {
+
+using Json = nlohmann::ordered_json;
+
+// file, bin_version, consistent, found, dt_enabled, dead_time_s, dead_time_ns (with
+// dead_time_nonfinite where the dead time is not a finite number), verdict. The dead time and
+// DTenabled byte are those of the first correctable record, null when none was found.
+[[nodiscard]] Json SurveyObject(std::string_view file, std::int32_t binVersion, const DeadTimeSurvey& survey);
+
+// number, offset, type, name, points, correctable, dt_enabled, dead_time_s, dead_time_ns
+// (and dead_time_nonfinite), agrees, rewritable.
+[[nodiscard]] Json RecordObject(const RecordReport& report);
+
+// Adds "error", the message as the line on standard error says it, and "error_kind", the
+// program's name for that kind of failure where it has one.
+void AddError(Json& object, std::string_view message, std::optional<ErrorKind> kind);
+
+// "stream_read", "cannot_open", ... for each kind.
+[[nodiscard]] const char* ErrorKindName(ErrorKind kind);
+
+// The object as text, each line indented by indent levels of two spaces, so that it can stand
+// inside an array; without a newline at its end. Bytes that are not UTF-8
+// in a name come out as U+FFFD.
+[[nodiscard]] std::string JsonText(const Json& object, int indent);
+
+}  // namespace binx::cli

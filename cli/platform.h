@@ -1,0 +1,35 @@
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// What the command line asks of the operating system, in one place, so that a port to another
+// system replaces this header's one source file.
+namespace binx::cli::platform {
+
+[[nodiscard]] bool StandardErrorIsTerminal();
+
+// How many files to work on at once when the user does not say: the processors, at least 1.
+[[nodiscard]] unsigned ProcessorCount();
+
+// What tells two names of one file apart from two files: device and inode.
+struct FileId {
+  std::uint64_t Device = 0;
+  std::uint64_t Inode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+// The file path reaches, links followed; nothing when there is none or it cannot be looked at.
+[[nodiscard]] std::optional<FileId> IdentityOf(const std::string& path);
+[[nodiscard]] std::optional<std::uint64_t> SizeOf(const std::string& path);
+
+// Whether path reaches the file behind standard output (rewrite IN /dev/stdout into a pipe).
+[[nodiscard]] bool IsStandardOutput(const std::string& path);
+
+// 0 when path reaches a folder; otherwise the error number that says why not (ENOTDIR for
+// something that is not a folder).
+[[nodiscard]] int FolderError(const std::string& path);
+
+}  // namespace binx::cli::platform
