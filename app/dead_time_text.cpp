@@ -1,15 +1,13 @@
 #include "dead_time_text.h"
 
 #include "app_messages.h"
+#include "decimal_reading.h"
 
 #include "core/binx_error.h"
 
 #include <charconv>
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
-
-#include <locale.h>
+#include <optional>
 
 namespace binx::app {
 
@@ -47,7 +45,7 @@ std::size_t TakeDigits(std::string_view text, std::size_t& i, std::string& out) 
   return i - start;
 }
 
-// The text in the C form that strtold reads, or nothing when it breaks the grammar.
+// The text in the C form that ReadDecimal reads, or nothing when it breaks the grammar.
 bool Normalise(std::string_view text, std::string_view separator, std::string& out) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;
@@ -73,36 +71,17 @@ bool Normalise(std::string_view text, std::string_view separator, std::string& o
   return i == text.size();
 }
 
-class CLocale {
- public:
-  CLocale() : locale_(::newlocale(LC_ALL_MASK, "C", nullptr)) {}
-  ~CLocale() {
-    if (locale_ != nullptr) ::freelocale(locale_);
-  }
-  CLocale(const CLocale&) = delete;
-  CLocale& operator=(const CLocale&) = delete;
-  [[nodiscard]] locale_t get() const { return locale_; }
-
- private:
-  locale_t locale_;
-};
-
 }  // namespace
 
 Extended ParseDeadTimeNs(std::string_view text, std::string_view separator) {
   std::string normalised;
   const auto invalid = [&] { return BinxError(ErrorKind::InvalidNumberText, FormatMessage(messages::InvalidFloatText, {text})); };
   if (!Normalise(text, separator, normalised)) throw invalid();
-
-  static const CLocale cLocale;
-  if (cLocale.get() == nullptr) throw invalid();
-  errno = 0;
-  char* end = nullptr;
-  const Extended value = ::strtold_l(normalised.c_str(), &end, cLocale.get());
-  if (end != normalised.c_str() + normalised.size()) throw invalid();
-  // ERANGE with a finite result is an underflow, which reads as the value it rounds to.
-  if (errno == ERANGE && std::isinf(value)) throw invalid();
-  return value;
+  // Read by one code on every system: strtold depends on the locale, and elsewhere than glibc
+  // it may not round correctly to extended.
+  const std::optional<Extended> value = ReadDecimal(normalised);
+  if (!value) throw invalid();
+  return *value;
 }
 
 }  // namespace binx::app

@@ -6,11 +6,20 @@
 
 namespace binx::app {
 
+std::filesystem::path PathFromUtf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string Utf8Text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 std::string AbsolutePathText(const std::filesystem::path& path) {
   std::error_code error;
   std::filesystem::path absolute = std::filesystem::absolute(path, error);
   if (error) absolute = path;
-  return absolute.lexically_normal().string();
+  return Utf8Text(absolute.lexically_normal());
 }
 
 std::string SystemReason(int errorNumber) {

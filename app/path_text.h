@@ -4,8 +4,16 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace binx::app {
+
+// The path that a UTF-8 text names (a command-line word, say). On Windows a path made from a
+// plain string would read it in the ANSI code page.
+[[nodiscard]] std::filesystem::path PathFromUtf8(std::string_view text);
+
+// A path's text in UTF-8, as messages show it.
+[[nodiscard]] std::string Utf8Text(const std::filesystem::path& path);
 
 // The absolute form of a path the user gave, with "." and ".." removed lexically and links
 // left unresolved: the path that error messages name.

@@ -7,8 +7,18 @@
 
 namespace binx::app {
 
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view kSeparators = "/\\:";
+#else
+constexpr std::string_view kSeparators = "/";
+#endif
+
+}  // namespace
+
 SaveProposal ProposeOutputPath(std::string_view openedPath, std::string_view suffix) {
-  const std::size_t lastSeparator = openedPath.find_last_of('/');
+  const std::size_t lastSeparator = openedPath.find_last_of(kSeparators);
   const std::size_t nameStart = lastSeparator == std::string_view::npos ? 0 : lastSeparator + 1;
   const std::size_t dot = openedPath.find_last_of('.');
   const bool hasExtension = dot != std::string_view::npos && dot >= nameStart;

@@ -323,11 +323,13 @@ Batch BatchOf(std::string_view command, const CommandLine& line) {
 // With one FILE its JSON object, with several an array of them.
 void FrameJson(Batch& batch) {
   if (batch.Files.size() > 1) {
-    batch.Before = "[\n";
-    batch.Between = ",\n";
-    batch.After = "\n]\n";
+    // Whole strings moved in: g++ 12 at -O3 takes an assignment of a short literal here for an
+    // overlapping copy (-Wrestrict).
+    batch.Before = std::string("[\n");
+    batch.Between = std::string(",\n");
+    batch.After = std::string("\n]\n");
   } else {
-    batch.After = "\n";
+    batch.After = std::string("\n");
   }
 }
 
@@ -370,7 +372,7 @@ int Survey(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (json) {
       Json object{{"file", name}};
       try {
-        const app::OpenedFile opened = app::OpenBinxFile(name);
+        const app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(name));
         object = SurveyObject(name, opened.BinVersion, opened.Survey);
       } catch (const std::exception&) {
         AddCurrentError(object, outcome);
@@ -378,7 +380,7 @@ int Survey(const CommandLine& line, std::ostream& out, std::ostream& err) {
       outcome.Out = JsonText(object, IndentOf(batch));
       return outcome;
     }
-    const std::string text = SurveyText(app::OpenBinxFile(name).Survey);
+    const std::string text = SurveyText(app::OpenBinxFile(app::PathFromUtf8(name)).Survey);
     outcome.Out = several ? PrefixLines(text, OneLine(name) + '\t') : text;
     return outcome;
   };
@@ -402,7 +404,7 @@ int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
     if (json) {
       Json object{{"file", name}};
       try {
-        FileImage image = app::LoadBinxImage(name);
+        FileImage image = app::LoadBinxImage(app::PathFromUtf8(name));
         const std::int32_t version = ReadVersionWord(image.Bytes().first<2>());
         object["bin_version"] = version;
         object["records"] = Json::array();
@@ -418,7 +420,7 @@ int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
       outcome.Out = JsonText(object, IndentOf(batch));
       return outcome;
     }
-    FileImage image = app::LoadBinxImage(name);
+    FileImage image = app::LoadBinxImage(app::PathFromUtf8(name));
     std::ostringstream rows;
     if (!several) rows << RecordColumnNames;
     try {
@@ -445,10 +447,10 @@ int RewriteOne(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.Jobs) throw UsageError("rewrite", "--jobs needs --output-dir, --suffix or --in-place");
   CheckCorrection(line);
   const std::string& output = line.Operands[1];
-  app::OpenedFile opened = app::OpenBinxFile(line.Operands[0]);
+  app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(line.Operands[0]));
   const bool applyCorrection = line.DeadTime.has_value();
   const Extended requested = applyCorrection ? app::ParseDeadTimeNs(*line.DeadTime, ".") : 0.0L;
-  app::RewriteAndSave(opened, applyCorrection, requested, output);
+  app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(output));
   // Where the file itself went to standard output, the line would end up inside its bytes.
   (platform::IsStandardOutput(output) ? err : out) << OneLine(app::SavedMessage(output)) << '\n';
   return 0;
@@ -459,7 +461,8 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
   static constexpr std::array<std::string_view, 1> names{"FILE"};
   CheckOperands("rewrite", line, names, true);
   CheckCorrection(line);
-  if (*line.Rule == OutputRule::Suffix && line.RuleValue.find('/') != std::string::npos) {
+  if (*line.Rule == OutputRule::Suffix &&
+      (line.RuleValue.find('/') != std::string::npos || app::PathFromUtf8(line.RuleValue).has_parent_path())) {
     throw UsageError("rewrite", "--suffix cannot hold a '/'");
   }
   Batch batch = BatchOf("rewrite", line);
@@ -479,8 +482,8 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
     }
   }
   const auto work = [&](std::size_t file) {
-    app::OpenedFile opened = app::OpenBinxFile(batch.Files[file]);
-    app::RewriteAndSave(opened, applyCorrection, requested, outputs[file]);
+    app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(batch.Files[file]));
+    app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(outputs[file]));
     FileOutcome outcome;
     std::string saved = OneLine(app::SavedMessage(outputs[file])) + '\n';
     (platform::IsStandardOutput(outputs[file]) ? outcome.Notice : outcome.Out) = std::move(saved);

@@ -5,8 +5,19 @@
 
 namespace binx::cli {
 
+namespace {
+
 // The backslash is doubled as well, so that a name with a backslash and an "n" in it cannot be
-// mistaken for one with a newline.
+// mistaken for one with a newline. On Windows every path is full of backslashes and no file
+// name can hold a control character, so there a backslash is left as it is.
+#ifdef _WIN32
+constexpr bool kDoubleBackslash = false;
+#else
+constexpr bool kDoubleBackslash = true;
+#endif
+
+}  // namespace
+
 std::string OneLine(std::string_view text) {
   std::string line;
   for (const char c : text) {
@@ -17,7 +28,7 @@ std::string OneLine(std::string_view text) {
       line += "\\t";
     } else if (c == '\r') {
       line += "\\r";
-    } else if (c == '\\') {
+    } else if (c == '\\' && kDoubleBackslash) {
       line += "\\\\";
     } else if (byte < 0x20 || byte == 0x7F) {
       std::array<char, 5> escaped{};

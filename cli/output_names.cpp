@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include "app/path_text.h"
 #include "app/save_workflow.h"
 
 #include <filesystem>
@@ -14,12 +15,13 @@ namespace {
 
 std::string Normal(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  const std::filesystem::path given = app::PathFromUtf8(path);
+  const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+  return app::Utf8Text((error ? given : absolute).lexically_normal());
 }
 
 bool StoresNothing(const std::string& input) {
-  const std::filesystem::path name = std::filesystem::path(input).filename();
+  const std::filesystem::path name = app::PathFromUtf8(input).filename();
   return name.empty() || name == "." || name == "..";
 }
 
@@ -59,7 +61,7 @@ std::vector<std::string> PlanOutputs(const std::vector<std::string>& inputs, Out
   for (const std::string& input : inputs) {
     switch (rule) {
       case OutputRule::Folder:
-        outputs.push_back((std::filesystem::path(value) / std::filesystem::path(input).filename()).string());
+        outputs.push_back(app::Utf8Text(app::PathFromUtf8(value) / app::PathFromUtf8(input).filename()));
         break;
       case OutputRule::Suffix:
         outputs.push_back(app::ProposeOutputPath(input, value).FileName);

@@ -20,3 +20,5 @@ cmake --build build/bench-check --parallel 2
 scripts/package-check.sh build/package
 
 scripts/fuzz.sh "${BINX_FUZZ_SECONDS:-25}"
+
+scripts/windows-test.sh

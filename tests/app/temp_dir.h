@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <random>
+#else
 #include <stdlib.h>
+#endif
 
 namespace binx::testing {
 
@@ -15,8 +19,17 @@ namespace binx::testing {
 class TempDir {
  public:
   TempDir() {
+#ifdef _WIN32
+    // No mkdtemp: a random name, made only if nothing has it yet.
+    std::random_device random;
+    for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+      std::filesystem::path candidate = std::filesystem::temp_directory_path() / ("binx-test-" + std::to_string(random()));
+      if (std::filesystem::create_directory(candidate)) path_ = std::move(candidate);
+    }
+#else
     std::string pattern = (std::filesystem::temp_directory_path() / "binx-test-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
+#endif
   }
   ~TempDir() {
     std::error_code ignored;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Cross-builds the core, the application layer, the command line and their suites for 64-bit
+# Windows with MinGW-w64, runs the suites under Wine, compares the Windows program with the
+# Linux one, and packs binx-deadtime-cli.exe and the example files into a zip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh windows
+
+build=build/windows
+# One Wine prefix per build folder, made before anything runs in it; quiet and without a display.
+export WINEPREFIX=$PWD/$build/wineprefix WINEDEBUG=-all DISPLAY=
+mkdir -p "$build"
+if [ ! -d "$WINEPREFIX" ]; then
+  wineboot -i >/dev/null 2>&1
+  wineserver -w
+fi
+
+# RelWithDebInfo as in scripts/test.sh: at -O3, g++ 12 takes a string concatenation in the
+# suites for an overlapping copy (-Wrestrict); the zip's program is stripped.
+cmake -S . -B "$build" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBINX_WERROR=ON
+cmake --build "$build" --parallel 2
+ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
+
+scripts/windows-cross-check.sh "$build" build/linux-ref
+
+(cd "$build" && cpack -G ZIP)
+ls -l "$build"/binx-deadtime-cli-*.zip

@@ -1,0 +1,143 @@
+// Runs the real binx-deadtime-cli.exe: arguments in UTF-16 reach the files they name, and the
+// output is UTF-8 with the Linux line ends.
+#include "app/path_text.h"
+#include "app/windows_text.h"
+#include "tests/app/temp_dir.h"
+#include "tests/support/record_builder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <windows.h>
+
+namespace binx {
+namespace {
+
+using app::PathFromUtf8;
+using app::WideFromUtf8;
+using ::testing::EndsWith;
+using ::testing::StartsWith;
+using testing::BuildFile;
+using testing::ReadBytes;
+using testing::RecordFields;
+using testing::TempDir;
+using testing::WriteBytes;
+
+struct Result {
+  DWORD status = 0;
+  std::string out;
+  std::string err;
+};
+
+// Quoted as CommandLineToArgvW and the C runtime read it back.
+std::wstring Quoted(const std::wstring& word) {
+  std::wstring text = L"\"";
+  std::size_t backslashes = 0;
+  for (const wchar_t c : word) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    text += c;
+  }
+  text.append(2 * backslashes, L'\\');
+  return text + L"\"";
+}
+
+HANDLE Inheritable(HANDLE handle) {
+  ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  return handle;
+}
+
+// Standard output into a pipe, or into the file at outFile; standard error into a file.
+Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& outFile = {}) {
+  std::wstring commandLine = Quoted(WideFromUtf8(BINX_CLI_PATH));
+  for (const std::string& a : args) commandLine += L" " + Quoted(WideFromUtf8(a));
+  TempDir scratch;
+  const HANDLE err = Inheritable(::CreateFileW((scratch.path() / "stderr").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  HANDLE readEnd = nullptr;
+  HANDLE writeEnd = nullptr;
+  if (outFile.empty()) {
+    EXPECT_TRUE(::CreatePipe(&readEnd, &writeEnd, nullptr, 0));
+  } else {
+    writeEnd = ::CreateFileW(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = Inheritable(writeEnd);
+  startup.hStdError = err;
+  PROCESS_INFORMATION process{};
+  const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  EXPECT_TRUE(started);
+  ::CloseHandle(writeEnd);
+  ::CloseHandle(err);
+  Result r;
+  if (readEnd != nullptr) {
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) r.out.append(buffer, got);
+    ::CloseHandle(readEnd);
+  }
+  if (started) {
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::GetExitCodeProcess(process.hProcess, &r.status);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+  }
+  const std::vector<std::uint8_t> errBytes = ReadBytes(scratch / "stderr");
+  r.err.assign(errBytes.begin(), errBytes.end());
+  return r;
+}
+
+const std::string kName = "Messung \xC3\xBC \xE2\x82\xAC \xE6\xB8\xAC";
+
+std::vector<std::uint8_t> AFile() {
+  RecordFields r;
+  r.DTenabled = 1;
+  r.DeadTime = 24.7e-9F;
+  r.Counts = {100, 200};
+  return BuildFile(8, {r});
+}
+
+TEST(WindowsCli, Utf16ArgumentsReachTheirFilesAndComeBackAsUtf8) {
+  TempDir dir;
+  const std::string folder = app::Utf8Text(dir.path());
+  WriteBytes(dir.path() / PathFromUtf8(kName + ".binx"), AFile());
+
+  const Result survey = RunCli({"survey", folder + "\\" + kName + ".binx"});
+  EXPECT_EQ(survey.status, 0U) << survey.err;
+  EXPECT_EQ(survey.out,
+            "Dead time correction consistent throughout the BIN file\n"
+            "Dead time correction enabled: yes\n"
+            "Dead time (ns):  24.7\n");
+
+  const std::string output = folder + "\\" + kName + "_DTmod.binx";
+  const Result rewrite = RunCli({"rewrite", folder + "\\" + kName + ".binx", output, "--no-correction"});
+  EXPECT_EQ(rewrite.status, 0U) << rewrite.err;
+  EXPECT_EQ(rewrite.out, output + " with modified dead time correction successfully stored\n");
+  EXPECT_TRUE(std::filesystem::exists(PathFromUtf8(output)));
+
+  const Result missing = RunCli({"survey", folder + "\\" + kName + "-fehlt.binx"});
+  EXPECT_EQ(missing.status, 1U);
+  EXPECT_THAT(missing.err, StartsWith("Cannot open file \"" + folder + "\\" + kName + "-fehlt.binx\". "));
+  EXPECT_THAT(missing.err, EndsWith(".\n"));
+  EXPECT_EQ(missing.out, "");
+}
+
+TEST(WindowsCli, UsageErrorsExitWithTwo) {
+  const Result r = RunCli({"rewrite", "a.binx"});
+  EXPECT_EQ(r.status, 2U);
+  EXPECT_THAT(r.err, StartsWith("binx-deadtime-cli: rewrite: missing OUTPUT\n"));
+}
+
+}  // namespace
+}  // namespace binx
