@@ -1,7 +1,9 @@
 # Runs the generator into an empty directory and compares each file it makes with the
 # committed one, byte for byte. A stale copy from an earlier run can never pass.
 file(REMOVE_RECURSE "${OUTPUT_DIR}")
-execute_process(COMMAND "${GENERATOR}" "${OUTPUT_DIR}" RESULT_VARIABLE result)
+# EMULATOR: how a cross build's programs are started, "|" between its words.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${GENERATOR}" "${OUTPUT_DIR}" RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "make_examples failed: ${result}")
 endif()

@@ -1,6 +1,8 @@
 # Runs "survey" on FILE and requires a clean exit with exactly the expected lines: VERDICT,
 # then, when ENABLED is given (a consistent file), whether the correction is enabled.
-execute_process(COMMAND "${CLI}" survey "${FILE}"
+# EMULATOR: how a cross build's programs are started, "|" between its words.
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} "${CLI}" survey "${FILE}"
   RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
 set(expected "${VERDICT}\n")
 if(DEFINED ENABLED)
