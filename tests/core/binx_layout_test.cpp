@@ -53,6 +53,29 @@ TEST_P(EveryVersion, HeaderFieldsDecodeFromTheirOffsets) {
   EXPECT_EQ(image.Position(), GetParam() == 8 ? 507 : 447);
 }
 
+// Other readers walk a file by each header's LENGTH and check PREVIOUS, so the files the tests
+// build must hold them honestly, also for a record whose PointCount lies.
+TEST_P(EveryVersion, BuiltFilesCanBeWalkedByLengthAndPrevious) {
+  RecordFields lying = Distinctive();
+  lying.PointCount = 1000;
+  const std::vector<std::uint8_t> bytes = BuildFile(GetParam(), {Distinctive(), lying, RecordFields{}});
+  const auto i32 = [&](std::size_t at) {
+    return static_cast<std::int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+  };
+  const std::int32_t header = testing::HeaderSizeOf(GetParam());
+  std::vector<std::int32_t> lengths;
+  std::int32_t previous = 0;
+  for (std::size_t at = 0; at < bytes.size(); at += static_cast<std::size_t>(lengths.back())) {
+    ASSERT_LE(at + 10, bytes.size());
+    EXPECT_EQ(i32(at + 6), previous) << "PREVIOUS of record " << lengths.size() + 1;
+    lengths.push_back(i32(at + 2));
+    ASSERT_GT(lengths.back(), 0);
+    previous = lengths.back();
+  }
+  EXPECT_THAT(lengths, ElementsAre(header + 12, header + 12, header));
+}
+
 TEST(HeaderLayout, VersionEightMovesEveryFieldFromMeasTypeOnByOneByte) {
   const HeaderLayout& v7 = *LayoutFor(7);
   const HeaderLayout& v8 = *LayoutFor(8);
