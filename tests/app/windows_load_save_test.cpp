@@ -24,7 +24,7 @@ namespace {
 using binx::testing::BuildFile;
 using binx::testing::FailsWith;
 using binx::testing::ReadBytes;
-using binx::testing::RecordFields;
+using binx::testing::Osl;
 using binx::testing::TempDir;
 using binx::testing::WriteBytes;
 using ::testing::ElementsAre;
@@ -33,13 +33,7 @@ using ::testing::ElementsAreArray;
 // A name no ANSI code page holds whole.
 const std::string kName = "Messung \xC3\xBC \xE2\x82\xAC \xE6\xB8\xAC.binx";
 
-std::vector<std::uint8_t> AFile() {
-  RecordFields r;
-  r.DTenabled = 1;
-  r.DeadTime = 24.7e-9F;
-  r.Counts = {10, 20};
-  return BuildFile(8, {r});
-}
+std::vector<std::uint8_t> AFile() { return BuildFile(8, {Osl({10, 20}, 1, 24.7e-9F)}); }
 
 std::string Absolute(const std::filesystem::path& path) { return AbsolutePathText(path); }
 

@@ -22,7 +22,7 @@ using ::testing::EndsWith;
 using ::testing::StartsWith;
 using testing::BuildFile;
 using testing::ReadBytes;
-using testing::RecordFields;
+using testing::Osl;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -100,13 +100,7 @@ Result RunCli(const std::vector<std::string>& args, const std::filesystem::path&
 
 const std::string kName = "Messung \xC3\xBC \xE2\x82\xAC \xE6\xB8\xAC";
 
-std::vector<std::uint8_t> AFile() {
-  RecordFields r;
-  r.DTenabled = 1;
-  r.DeadTime = 24.7e-9F;
-  r.Counts = {100, 200};
-  return BuildFile(8, {r});
-}
+std::vector<std::uint8_t> AFile() { return BuildFile(8, {Osl({100, 200}, 1, 24.7e-9F)}); }
 
 TEST(WindowsCli, Utf16ArgumentsReachTheirFilesAndComeBackAsUtf8) {
   TempDir dir;
