@@ -20,7 +20,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests and gtest_discover_tests start the programs through Wine, in a prefix of the build's
-# own, quietly and without a display.
+# own, quietly and without a display; wine-run.sh makes again a start that Wine itself lost.
 find_program(BINX_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" WINEDEBUG=-all DISPLAY= ${BINX_WINE})
+    env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" WINEDEBUG=-all DISPLAY=
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

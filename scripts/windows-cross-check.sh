@@ -17,13 +17,14 @@ cmake --build "$linux_build" --parallel 2 --target binx-deadtime-cli fuzz_seeds 
 
 linux_cli=$PWD/$linux_build/cli/binx-deadtime-cli
 windows_cli=$PWD/$windows_build/cli/binx-deadtime-cli.exe
+wine_run=$PWD/cmake/wine-run.sh
 export WINEPREFIX=$PWD/$windows_build/wineprefix WINEDEBUG=-all DISPLAY=
 scratch=$PWD/$windows_build/cross-check
 rm -rf "$scratch"
 mkdir -p "$scratch/linux" "$scratch/windows"
 
 # The examples as the Windows generator makes them are the committed ones too.
-wine "$PWD/$windows_build/examples/make_examples.exe" "$scratch/examples" >/dev/null
+"$wine_run" "$PWD/$windows_build/examples/make_examples.exe" "$scratch/examples" >/dev/null
 for example in examples/*.binx; do
   cmp "$example" "$scratch/examples/$(basename "$example")"
 done
@@ -37,7 +38,7 @@ run() {
   cp "$input" "$dir/in.binx"
   local status=0
   if [ "$system" = windows ]; then
-    (cd "$dir" && wine "$windows_cli" "$@" >stdout 2>stderr) || status=$?
+    (cd "$dir" && "$wine_run" "$windows_cli" "$@" >stdout 2>stderr) || status=$?
   else
     (cd "$dir" && "$linux_cli" "$@" >stdout 2>stderr) || status=$?
   fi
@@ -78,7 +79,7 @@ batch() {
   done
   local status=0
   if [ "$system" = windows ]; then
-    (cd "$dir/in" && wine "$windows_cli" "$@" f*.binx >../stdout 2>../stderr) || status=$?
+    (cd "$dir/in" && "$wine_run" "$windows_cli" "$@" f*.binx >../stdout 2>../stderr) || status=$?
   else
     (cd "$dir/in" && "$linux_cli" "$@" f*.binx >../stdout 2>../stderr) || status=$?
   fi

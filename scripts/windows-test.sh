@@ -15,6 +15,12 @@ if [ ! -d "$WINEPREFIX" ]; then
   wineboot -i >/dev/null 2>&1
   wineserver -w
 fi
+# One server for the whole stage: left to itself it ends a few seconds after each program, and a
+# program that starts as it ends loses its connection.
+wineserver -k 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+rm -f "$WINEPREFIX/restarts.log"
 
 # RelWithDebInfo as in scripts/test.sh: at -O3, g++ 12 takes a string concatenation in the
 # suites for an overlapping copy (-Wrestrict); the zip's program is stripped.
@@ -24,6 +30,11 @@ cmake --build "$build" --parallel 2
 ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
 
 scripts/windows-cross-check.sh "$build" build/linux-ref
+
+if [ -s "$WINEPREFIX/restarts.log" ]; then
+  echo "Wine lost $(wc -l <"$WINEPREFIX/restarts.log") program start(s) and started them again:"
+  cat "$WINEPREFIX/restarts.log"
+fi
 
 (cd "$build" && cpack -G ZIP)
 ls -l "$build"/binx-deadtime-cli-*.zip
