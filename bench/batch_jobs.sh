@@ -17,6 +17,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/median_best.sh"
 build=$(cd "${1:-$here/../build/bench}" && pwd)
 runs=${RUNS:-5}
 count=${FILES:-40}
@@ -68,16 +69,11 @@ for ((i = 0; i < runs; i++)); do
   labels=("${labels[1]}" "${labels[0]}")
 done
 
-stats() {
-  tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ a[NR] = $1 } END {
-    m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.3f %.3f\n", m, a[1] }'
-}
-
 echo
 echo "seconds of wall time over $runs alternating runs: median / best, then every run"
 declare -A median best
 for label in jobs1 "jobs$jobs"; do
-  read -r median[$label] best[$label] < <(stats "${walls[$label]}")
+  read -r median[$label] best[$label] < <(median_best "${walls[$label]}" 3)
   printf '  %-7s %7s / %7s   runs: %s\n' "$label" "${median[$label]}" "${best[$label]}" "${walls[$label]}"
 done
 echo "  outputs of --jobs 1 and --jobs $jobs: $same"

@@ -17,6 +17,7 @@ set -euo pipefail
 shopt -s inherit_errexit
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/median_best.sh"
 build=$(cd "${1:-$here/../build/bench}" && pwd)
 runs=${RUNS:-9}
 records=${RECORDS:-33120}
@@ -76,22 +77,16 @@ run_one rewrite
 run_one bare
 if cmp -s "$shm/cli.binx" "$shm/bare.binx"; then same="identical"; else same="DIFFERENT"; fi
 
-# "median best" of a list of seconds
-stats() {
-  tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ a[NR] = $1 } END {
-    m = (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2; printf "%.4f %.4f\n", m, a[1] }'
-}
-
 echo
 echo "seconds of wall time over $runs interleaved runs: median / best, then every run"
 declare -A median best
 for label in "${labels[@]}"; do
-  read -r median[$label] best[$label] < <(stats "${walls[$label]}")
+  read -r median[$label] best[$label] < <(median_best "${walls[$label]}" 4)
   printf '  %-14s %7s / %7s   runs: %s\n' "$label" "${median[$label]}" "${best[$label]}" "${walls[$label]}"
 done
 phases=""
 for column in 1 2 3; do
-  phases+="$(stats "$(awk -v c=$column '{ printf "%s ", $c }' "$work/phases-bare")" | awk '{ printf "%s ", $1 }')"
+  phases+="$(median_best "$(awk -v c=$column '{ printf "%s ", $c }' "$work/phases-bare")" 4 | awk '{ printf "%s ", $1 }')"
 done
 echo "  bare's own phases, median seconds of load, arithmetic, write: ${phases% }"
 echo "  CLI rewrite output and bare output: $same"

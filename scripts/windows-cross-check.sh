@@ -29,6 +29,17 @@ for example in examples/*.binx; do
   cmp "$example" "$scratch/examples/$(basename "$example")"
 done
 
+# One system's command line: the Windows one through Wine.
+cli() {
+  local system=$1
+  shift
+  if [ "$system" = windows ]; then
+    "$wine_run" "$windows_cli" "$@"
+  else
+    "$linux_cli" "$@"
+  fi
+}
+
 # One command on one file in one system's folder: out, err, status, and the output file.
 run() {
   local system=$1 input=$2 name=$3
@@ -37,11 +48,7 @@ run() {
   mkdir -p "$dir"
   cp "$input" "$dir/in.binx"
   local status=0
-  if [ "$system" = windows ]; then
-    (cd "$dir" && "$wine_run" "$windows_cli" "$@" >stdout 2>stderr) || status=$?
-  else
-    (cd "$dir" && "$linux_cli" "$@" >stdout 2>stderr) || status=$?
-  fi
+  (cd "$dir" && cli "$system" "$@" >stdout 2>stderr) || status=$?
   echo "$status" >"$dir/status"
   rm "$dir/in.binx"
 }
@@ -78,11 +85,7 @@ batch() {
     cp "$input" "$dir/in/$(printf 'f%03d.binx' "$i")"
   done
   local status=0
-  if [ "$system" = windows ]; then
-    (cd "$dir/in" && "$wine_run" "$windows_cli" "$@" f*.binx >../stdout 2>../stderr) || status=$?
-  else
-    (cd "$dir/in" && "$linux_cli" "$@" f*.binx >../stdout 2>../stderr) || status=$?
-  fi
+  (cd "$dir/in" && cli "$system" "$@" f*.binx >../stdout 2>../stderr) || status=$?
   echo "$status" >"$dir/status"
   rm -r "$dir/in"
 }
