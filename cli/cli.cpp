@@ -301,10 +301,10 @@ unsigned JobsOf(std::string_view command, const CommandLine& line) {
   const auto files = static_cast<unsigned>(std::min<std::size_t>(line.Operands.size(), std::numeric_limits<unsigned>::max()));
   if (!line.Jobs) return std::max(1U, std::min(platform::ProcessorCount(), files));
   const std::string& text = *line.Jobs;
-  unsigned jobs = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
   const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-  if (!digits || end != text.data() + text.size() || (error == std::errc{} && jobs == 0)) {
+  unsigned jobs = 0;
+  const std::errc error = std::from_chars(text.data(), text.data() + text.size(), jobs).ec;
+  if (!digits || (error == std::errc{} && jobs == 0)) {
     throw UsageError(command, "--jobs takes a whole number from 1 up, not '" + text + "'");
   }
   // Any number of jobs beyond the files' is the files'.
