@@ -74,6 +74,10 @@ const char* MeasTypeName(std::uint8_t measType) {
   return measType < names.size() ? names[measType] : "-";
 }
 
+const char* RecordTypeName(const RecordReport& report) {
+  return report.Roi ? "ROI" : MeasTypeName(report.MeasType);
+}
+
 const char* AgreementText(ReferenceAgreement agreement) {
   switch (agreement) {
     case ReferenceAgreement::Reference: return "ref";

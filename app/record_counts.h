@@ -34,6 +34,9 @@ struct RecordListing {
 
 // "TL", "OSL", … "XRF" for the types 0 .. 13, "-" for any other.
 [[nodiscard]] const char* MeasTypeName(std::uint8_t measType);
+// What every listing names the record: "ROI" for region definitions (whatever its MeasType
+// byte holds), otherwise its type's MeasTypeName.
+[[nodiscard]] const char* RecordTypeName(const RecordReport& report);
 
 // How a record stands against the reference, as every listing writes it: "ref", "yes", "no"
 // (a NaN dead time included), "-" for a record that is not correctable.

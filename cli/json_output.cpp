@@ -64,7 +64,8 @@ Json RecordObject(const RecordReport& report) {
   object["number"] = report.Number;
   object["offset"] = report.Offset;
   object["type"] = report.MeasType;
-  const std::string_view name = app::MeasTypeName(report.MeasType);
+  object["rectype"] = report.RecType ? Json(*report.RecType) : Json(nullptr);
+  const std::string_view name = app::RecordTypeName(report);
   object["name"] = name == "-" ? Json(nullptr) : Json(name);
   object["points"] = report.PointCount;
   object["correctable"] = report.Correctable;

@@ -20,7 +20,7 @@ const char* RewritableText(const RecordReport& report) {
 void WriteRecordRows(FileImage& image, std::int32_t binVersion, std::ostream& out, std::string_view linePrefix) {
   ReportRecords(image, binVersion, [&](const RecordReport& r) {
     out << linePrefix << r.Number << '\t' << r.Offset << '\t' << static_cast<int>(r.MeasType) << '\t'
-        << app::MeasTypeName(r.MeasType) << '\t' << r.PointCount << '\t' << (r.Correctable ? "yes" : "no")
+        << app::RecordTypeName(r) << '\t' << r.PointCount << '\t' << (r.Correctable ? "yes" : "no")
         << '\t' << static_cast<int>(r.DTenabled) << '\t'
         << app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, ".") << '\t'
         << app::AgreementText(r.Agreement) << '\t' << RewritableText(r) << '\n';

@@ -10,8 +10,9 @@ namespace binx {
 
 namespace {
 
-constexpr HeaderLayout kVersion6And7{447, 10, 323, 329, 333, 337, 398, 399};
-constexpr HeaderLayout kVersion8{507, 10, 324, 330, 334, 338, 399, 400};
+constexpr HeaderLayout kVersion6And7{447, 10, 323, 329, 333, 337, 398, 399, -1};
+// RECTYPE, new in version 8, is why every later field sits a byte further on.
+constexpr HeaderLayout kVersion8{507, 10, 324, 330, 334, 338, 399, 400, 14};
 
 }  // namespace
 
@@ -42,6 +43,12 @@ bool IsCorrectableType(std::uint8_t measType) {
 
 bool IsRampType(std::uint8_t measType) { return measType == 0 || measType == 5; }
 
+bool IsRoiRecord(const RecordHeader& header) { return header.RecType == RoiRecType; }
+
+bool IsCorrectableRecord(const RecordHeader& header) {
+  return !IsRoiRecord(header) && IsCorrectableType(header.MeasType);
+}
+
 RecordHeader ReadRecordHeader(FileImage& image, const HeaderLayout& layout) {
   RecordHeader header;
   header.Layout = &layout;
@@ -55,6 +62,7 @@ RecordHeader ReadRecordHeader(FileImage& image, const HeaderLayout& layout) {
   header.RampRate = ReadF32LE(b + layout.RampRate);
   header.DTenabled = b[layout.DTenabled];
   header.DeadTime = ReadF32LE(b + layout.DeadTime);
+  if (layout.RecType >= 0) header.RecType = b[layout.RecType];
   return header;
 }
 
@@ -63,12 +71,18 @@ std::int64_t CountBlockSize(std::int32_t pointCount) {
   return static_cast<std::int64_t>(static_cast<std::int32_t>(wrapped));
 }
 
-void SkipCountBlock(FileImage& image, const RecordHeader& header) {
-  image.MoveBy(CountBlockSize(header.PointCount));
+std::int64_t RecordBodySize(const RecordHeader& header) {
+  // The LENGTH field would say the same where it is honest, but files from the field hold 0
+  // there: the size comes from PointCount alone.
+  if (IsRoiRecord(header)) return RoiDefinitionSize * header.PointCount;
+  return CountBlockSize(header.PointCount);
 }
 
+void SkipRecordBody(FileImage& image, const RecordHeader& header) { image.MoveBy(RecordBodySize(header)); }
+
 void ReadCountBlock(FileImage& image, const RecordHeader& header, std::vector<std::int32_t>& counts) {
-  const std::int64_t bytes = CountBlockSize(header.PointCount);
+  // The true size, not the wrapping one: 2^30 counts wrap to 0 bytes yet need 4 GiB.
+  const std::int64_t bytes = std::int64_t{4} * header.PointCount;
   if (header.PointCount < 0 || !image.CanRead(bytes)) throw BinxError(ErrorKind::StreamRead);
   counts.resize(static_cast<std::size_t>(header.PointCount));
   static_assert(std::endian::native == std::endian::little, "counts are copied as they stand");
@@ -109,7 +123,7 @@ void WalkRecordHeaders(FileImage& image, const HeaderLayout& layout, const Heade
     CheckPointCount(header);
     visit(header, offset);
     // A cut-short last block leaves the position past the end, which simply ends the walk.
-    SkipCountBlock(image, header);
+    SkipRecordBody(image, header);
   } while (HasMoreRecords(image));
 }
 

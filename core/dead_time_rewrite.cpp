@@ -136,10 +136,11 @@ void RewriteDeadTime(FileImage& image, std::int32_t binVersion, bool applyCorrec
     const std::int64_t recordStart = image.Position();
     RecordHeader header = ReadRecordHeader(image, *layout);
     CheckPointCount(header);
-    // Every record's counts must be there, even those that are left where they are, unread.
-    if (!image.CanRead(CountBlockSize(header.PointCount))) throw BinxError(ErrorKind::StreamRead);
-    if (!IsCorrectableType(header.MeasType)) {
-      SkipCountBlock(image, header);
+    // Every record's counts (or region definitions) must be there, even those that are left
+    // where they are, unread.
+    if (!image.CanRead(RecordBodySize(header))) throw BinxError(ErrorKind::StreamRead);
+    if (!IsCorrectableRecord(header)) {
+      SkipRecordBody(image, header);
       continue;
     }
 
@@ -177,7 +178,7 @@ void RewriteDeadTime(FileImage& image, std::int32_t binVersion, bool applyCorrec
     if (countsChange) {
       WriteCountBlock(image, counts);
     } else {
-      SkipCountBlock(image, header);
+      SkipRecordBody(image, header);
     }
   }
 }

@@ -22,10 +22,12 @@ void ReportRecords(FileImage& image, std::int32_t binVersion, const RecordVisito
     report.Number = ++number;
     report.Offset = offset;
     report.MeasType = header.MeasType;
+    report.RecType = header.RecType;
+    report.Roi = IsRoiRecord(header);
     report.PointCount = header.PointCount;
     report.DTenabled = header.DTenabled;
     report.DeadTime = header.DeadTime;
-    report.Correctable = IsCorrectableType(header.MeasType);
+    report.Correctable = IsCorrectableRecord(header);
     if (report.Correctable) {
       report.ChannelTimeFails = ComputeChannelTime(header).Fault != FpFault::None;
       if (!referenceFound) {

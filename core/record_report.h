@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace binx {
 
@@ -21,7 +22,9 @@ enum class ReferenceAgreement {
 struct RecordReport {
   std::int64_t Number = 0;  // 1 for the first record, in file order
   std::int64_t Offset = 0;  // of the header, in bytes from the start of the file
-  std::uint8_t MeasType = 0;
+  std::uint8_t MeasType = 0;  // as stored; meaningless for an ROI record
+  std::optional<std::uint8_t> RecType;  // none in versions 6 and 7
+  bool Roi = false;  // region definitions, PointCount of them, and no counts
   std::int32_t PointCount = 0;
   std::uint8_t DTenabled = 0;
   float DeadTime = 0.0F;  // seconds, bit for bit as stored

@@ -31,6 +31,7 @@ namespace {
 struct ExpectedRow {
   std::int64_t Offset = 0;
   RecordHeader Header;
+  bool Roi = false;
   ReferenceAgreement Agreement = ReferenceAgreement::NotCorrectable;
   bool ChannelTimeFails = false;
 };
@@ -59,7 +60,13 @@ bool ChannelTimeFails(const RecordHeader& header) {
   }
 }
 
-ExpectedOpen ExpectOpen(std::span<const std::uint8_t> bytes, const HeaderLayout& layout) {
+// Only version 8 has RECTYPE, its byte 14; 128 there is a record of 504-byte region
+// definitions, never corrected, whatever its MeasType byte says.
+bool IsRoiAt(std::span<const std::uint8_t> bytes, std::int32_t version, std::int64_t position) {
+  return version == 8 && bytes[static_cast<std::size_t>(position) + 14] == 128;
+}
+
+ExpectedOpen ExpectOpen(std::span<const std::uint8_t> bytes, std::int32_t version, const HeaderLayout& layout) {
   ExpectedOpen expected;
   FileImage image = FileImage::FromBytes(bytes);
   const auto size = static_cast<std::int64_t>(bytes.size());
@@ -71,13 +78,13 @@ ExpectedOpen ExpectOpen(std::span<const std::uint8_t> bytes, const HeaderLayout&
       break;
     }
     image.Seek(position);
-    ExpectedRow row{position, ReadRecordHeader(image, layout)};
+    ExpectedRow row{position, ReadRecordHeader(image, layout), IsRoiAt(bytes, version, position)};
     const RecordHeader& header = row.Header;
     if (header.PointCount < 0 || header.PointCount >= PointCountLimit) {
       expected.WalkError = ErrorKind::RangeCheck;
       break;
     }
-    if (IsCorrectableType(header.MeasType)) {
+    if (!row.Roi && IsCorrectableType(header.MeasType)) {
       row.ChannelTimeFails = ChannelTimeFails(header);
       if (!survey.Found) {
         survey = {true, true, header.DTenabled, header.DeadTime};
@@ -93,7 +100,7 @@ ExpectedOpen ExpectOpen(std::span<const std::uint8_t> bytes, const HeaderLayout&
       }
     }
     expected.Rows.push_back(row);
-    position += layout.HeaderSize + std::int64_t{4} * header.PointCount;
+    position += layout.HeaderSize + (row.Roi ? std::int64_t{504} : std::int64_t{4}) * header.PointCount;
   } while (position < size);
   if (!expected.SurveyError) expected.SurveyError = expected.WalkError;
   return expected;
@@ -161,7 +168,8 @@ void CheckRecordReport(FileImage& image, std::int32_t version, const ExpectedOpe
     BINX_FUZZ_REQUIRE(report.PointCount == row.Header.PointCount);
     BINX_FUZZ_REQUIRE(report.DTenabled == row.Header.DTenabled);
     BINX_FUZZ_REQUIRE(std::bit_cast<std::uint32_t>(report.DeadTime) == std::bit_cast<std::uint32_t>(row.Header.DeadTime));
-    BINX_FUZZ_REQUIRE(report.Correctable == IsCorrectableType(row.Header.MeasType));
+    BINX_FUZZ_REQUIRE(report.Roi == row.Roi);
+    BINX_FUZZ_REQUIRE(report.Correctable == (!row.Roi && IsCorrectableType(row.Header.MeasType)));
     BINX_FUZZ_REQUIRE(report.Agreement == row.Agreement);
     BINX_FUZZ_REQUIRE(report.ChannelTimeFails == row.ChannelTimeFails);
   }
@@ -178,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const HeaderLayout* layout = LayoutFor(version);
   if (layout == nullptr) return 0;
 
-  const fuzz::ExpectedOpen expected = fuzz::ExpectOpen(input, *layout);
+  const fuzz::ExpectedOpen expected = fuzz::ExpectOpen(input, version, *layout);
   FileImage image = FileImage::FromBytes(input);
   fuzz::CheckSurvey(image, version, expected);
   BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes(), input));

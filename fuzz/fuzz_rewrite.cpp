@@ -37,8 +37,15 @@ std::int32_t Checked(std::int32_t entering, std::int64_t result, std::int64_t re
 
 float ModelNewDeadTime(Extended requestedNs) { return ToFloat(Mul(requestedNs, 1e-9L)); }
 
+// Only version 8 has RECTYPE, its byte 14; 128 there is a record of 504-byte region
+// definitions, copied as it stands whatever its MeasType byte says.
+bool IsRoiAt(std::span<const std::uint8_t> bytes, std::int32_t version, std::int64_t position) {
+  return version == 8 && bytes[static_cast<std::size_t>(position) + 14] == 128;
+}
+
 // Rewrites bytes as the core must, record by record, each written only once it is done.
-void ModelRewrite(std::vector<std::uint8_t>& bytes, const HeaderLayout& layout, bool apply, Extended requestedNs) {
+void ModelRewrite(std::vector<std::uint8_t>& bytes, std::int32_t version, const HeaderLayout& layout, bool apply,
+                  Extended requestedNs) {
   const float newDeadTime = ModelNewDeadTime(requestedNs);
   FileImage image = FileImage::FromBytes(bytes);
   const auto size = static_cast<std::int64_t>(bytes.size());
@@ -51,11 +58,12 @@ void ModelRewrite(std::vector<std::uint8_t>& bytes, const HeaderLayout& layout, 
     image.Seek(position);
     const RecordHeader header = ReadRecordHeader(image, layout);
     if (header.PointCount < 0 || header.PointCount >= PointCountLimit) Fail(ErrorKind::RangeCheck);
+    const bool roi = IsRoiAt(bytes, version, position);
     const std::int64_t countsAt = position + layout.HeaderSize;
-    const std::int64_t blockSize = std::int64_t{4} * header.PointCount;
+    const std::int64_t blockSize = (roi ? std::int64_t{504} : std::int64_t{4}) * header.PointCount;
     if (size - countsAt < blockSize) Fail(ErrorKind::StreamRead);
     const std::int64_t next = countsAt + blockSize;
-    if (!IsCorrectableType(header.MeasType)) {
+    if (roi || !IsCorrectableType(header.MeasType)) {
       position = next;
       continue;
     }
@@ -92,17 +100,18 @@ void ModelRewrite(std::vector<std::uint8_t>& bytes, const HeaderLayout& layout, 
 
 // After a successful rewrite, read back through the core's own walk: every correctable record
 // carries the new state and otherwise its own header bytes, every other record all its bytes.
-void CheckRewrittenRecords(FileImage& image, std::span<const std::uint8_t> input, const HeaderLayout& layout,
-                           bool apply, float newDeadTime) {
+void CheckRewrittenRecords(FileImage& image, std::span<const std::uint8_t> input, std::int32_t version,
+                           const HeaderLayout& layout, bool apply, float newDeadTime) {
   const std::uint32_t wantedDeadTime = apply ? std::bit_cast<std::uint32_t>(newDeadTime) : 0U;
   WalkRecordHeaders(image, layout, [&](const RecordHeader& header, std::int64_t offset) {
     const auto at = static_cast<std::size_t>(offset);
     const auto headerSize = static_cast<std::size_t>(layout.HeaderSize);
-    const auto blockSize = static_cast<std::size_t>(4 * header.PointCount);
+    const bool roi = IsRoiAt(input, version, offset);
+    const auto blockSize = static_cast<std::size_t>((roi ? 504 : 4) * std::int64_t{header.PointCount});
     BINX_FUZZ_REQUIRE(at + headerSize + blockSize <= input.size());
     const std::span<const std::uint8_t> before = input.subspan(at, headerSize);
     const std::span<const std::uint8_t> after(header.Bytes.data(), headerSize);
-    if (!IsCorrectableType(header.MeasType)) {
+    if (roi || !IsCorrectableType(header.MeasType)) {
       BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes().subspan(at, headerSize + blockSize),
                                            input.subspan(at, headerSize + blockSize)));
       return;
@@ -139,7 +148,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> expected(input.begin(), input.end());
   std::optional<fuzz::Failure> expectedError;
   try {
-    fuzz::ModelRewrite(expected, *layout, request->Apply, request->DeadTimeNs);
+    fuzz::ModelRewrite(expected, version, *layout, request->Apply, request->DeadTimeNs);
   } catch (const BinxError& e) {
     expectedError = fuzz::Failure{e.Kind(), e.what()};
   }
@@ -159,7 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   BINX_FUZZ_REQUIRE(std::ranges::equal(image.Bytes(), expected));
   if (!error) {
     const float newDeadTime = NewDeadTimeFor(request->DeadTimeNs);
-    fuzz::CheckRewrittenRecords(image, input, *layout, request->Apply, newDeadTime);
+    fuzz::CheckRewrittenRecords(image, input, version, *layout, request->Apply, newDeadTime);
   }
   return 0;
 }

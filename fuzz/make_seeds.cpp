@@ -90,6 +90,16 @@ RecordFields WithPointCount(RecordFields fields, std::int32_t pointCount) {
   return fields;
 }
 
+RecordFields WithRecType(RecordFields fields, std::uint8_t recType) {
+  fields.RecType = recType;
+  return fields;
+}
+
+RecordFields WithLength(RecordFields fields, std::uint32_t length) {
+  fields.Length = length;
+  return fields;
+}
+
 RecordFields WithVersion(RecordFields fields, std::uint16_t version) {
   fields.Version = version;
   return fields;
@@ -164,6 +174,17 @@ std::vector<Seed> Seeds() {
        {Clear(), Apply(1e-45L)}},
       {"v8_negative_dead_time", BuildFile(8, {Osl({1000000}, 1, -Stored100Ns)}),
        {Clear(), binx::fuzz::EncodeDouble(true, -100.0)}},
+      {"v8_roi_between_curves",
+       BuildFile(8, {Osl({100, 200}, 1, Stored100Ns), binx::testing::Roi(3), Osl({300}, 1, Stored100Ns)}),
+       {Apply(100), Clear()}},
+      {"v8_roi_length_zero_first",
+       BuildFile(8, {WithLength(binx::testing::Roi(2), 0), Osl({5, 6}, 0, 0.0F), binx::testing::Roi(0)}),
+       {Apply(100), Clear()}},
+      {"v8_roi_cut_short", Cut(BuildFile(8, {Osl({1}), binx::testing::Roi(2)}), 5), {Apply(100)}},
+      {"v8_rectype_1_and_7", BuildFile(8, {WithRecType(Osl({1}), 1), WithRecType(Osl({2}, 1, Stored100Ns), 7)}),
+       {Apply(100)}},
+      {"v7_byte_14_is_128", BuildFile(7, {WithRecType(Osl({1}, 1, Stored100Ns), 128), Osl({2})}),
+       {Apply(100), Clear()}},
       {"v7_huge_request", BuildFile(7, {Osl({1, 2})}),
        {binx::fuzz::EncodeRow(false, Row(3.5e47L)), Apply(3.4028234e47L), Apply(3.4028236e47L)}},
   };

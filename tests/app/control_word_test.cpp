@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -80,6 +81,42 @@ TEST(ControlWord, At53BitPrecisionTheRewriteAndTheReaderGiveTheBitsOf64Bit) {
                          "correcting");
   for (const char* text : {"24.7", "1234.5678", "0.1", "1e-4950"}) {
     ExpectTheSameUnderBoth([&] { return Bytes(ParseDeadTimeNs(text, ".")); }, text);
+  }
+}
+
+// The rows above only compare the two control words with each other, which a rewrite that
+// always worked at 53 bits would pass as well. Here the counts are those of 64-bit arithmetic,
+// worked out in the test, and the rows are kept only if 53 bits would give another count.
+TEST(ControlWord, TheRewriteWorksAt64BitsWhateverTheCallersPrecision) {
+  struct Row {
+    const char* what;
+    std::int32_t count;
+    std::uint8_t dtEnabled;
+    float ownDeadTime;
+    bool apply;
+    Extended requestedNs;
+  };
+  for (const Row& row : {Row{"uncorrecting", 1503463948, 1, 1e-12F, false, 0.0L},
+                         Row{"correcting", 1501256784, 0, 0.0F, true, 0.001L}}) {
+    SCOPED_TRACE(row.what);
+    // c·t / (c·τ + t) to undo and c·t / (t - c·τ) to apply, with t exactly 1 s.
+    const auto expectedAt = [&](std::uint16_t word) {
+      const ControlWord precision(word);
+      const volatile Extended c = row.count;
+      const Extended tau = row.apply ? Extended{NewDeadTimeFor(row.requestedNs)} : Extended{row.ownDeadTime};
+      const Extended q = row.apply ? (c * 1.0L) / (1.0L - c * tau) : (c * 1.0L) / (c * tau + 1.0L);
+      return static_cast<std::int32_t>(std::llrint(q));
+    };
+    const std::int32_t expected = expectedAt(kExtendedPrecision);
+    ASSERT_NE(expected, expectedAt(kDoublePrecision)) << "the row must tell the precisions apart";
+    for (const std::uint16_t callers : {kExtendedPrecision, kDoublePrecision}) {
+      const ControlWord word(callers);
+      FileImage image = FileImage::FromBytes(BuildFile(8, {OneCount(row.count, row.dtEnabled, row.ownDeadTime)}));
+      RewriteDeadTime(image, 8, row.apply, row.requestedNs);
+      std::int32_t saved = 0;
+      std::memcpy(&saved, image.Bytes().data() + 507, 4);
+      EXPECT_EQ(saved, expected) << "caller's control word " << std::hex << callers;
+    }
   }
 }
 

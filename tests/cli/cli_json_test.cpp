@@ -98,9 +98,9 @@ TEST_F(CliJson, RecordsHoldEveryFieldOfTheCoreReport) {
       const Json& record = object.at("records")[i];
       const RecordReport& report = reports[i];
       const std::string where = file + " record " + std::to_string(i + 1);
-      std::vector<std::string> keys{"number", "offset", "type", "name", "points", "correctable", "dt_enabled",
+      std::vector<std::string> keys{"number", "offset", "type", "rectype", "name", "points", "correctable", "dt_enabled",
                                     "dead_time_s", "dead_time_ns", "agrees", "rewritable"};
-      if (!std::isfinite(report.DeadTime)) keys.insert(keys.begin() + 9, "dead_time_nonfinite");
+      if (!std::isfinite(report.DeadTime)) keys.insert(keys.begin() + 10, "dead_time_nonfinite");
       EXPECT_THAT(Keys(record), ElementsAreArray(keys)) << where;
       EXPECT_EQ(record.at("number"), report.Number) << where;
       EXPECT_EQ(record.at("offset"), report.Offset) << where;

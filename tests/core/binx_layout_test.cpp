@@ -1,5 +1,6 @@
 #include "core/binx_error.h"
 #include "core/binx_layout.h"
+#include "tests/support/binx_error_matchers.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -14,8 +15,6 @@ namespace binx {
 namespace {
 
 using ::testing::ElementsAre;
-using ::testing::StrEq;
-using ::testing::ThrowsMessage;
 using testing::BitsOf;
 using testing::BuildFile;
 using testing::BuildRecord;
@@ -124,12 +123,9 @@ TEST_P(EveryVersion, TrailingBytesShorterThanAHeaderFailTheNextRead) {
     bytes.resize(bytes.size() + static_cast<std::size_t>(trailing), 0);
     FileImage image = ImageOf(bytes);
     int visited = 0;
-    try {
-      WalkRecordHeaders(image, *LayoutFor(GetParam()), [&](const RecordHeader&, std::int64_t) { ++visited; });
-      FAIL() << trailing << " trailing bytes were accepted";
-    } catch (const BinxError& e) {
-      EXPECT_STREQ(e.what(), "Stream read error");
-    }
+    EXPECT_THAT([&] { WalkRecordHeaders(image, *LayoutFor(GetParam()), [&](const RecordHeader&, std::int64_t) { ++visited; }); },
+                testing::FailsWith(ErrorKind::StreamRead, "Stream read error"))
+        << trailing << " trailing bytes";
     EXPECT_EQ(visited, 1);
     EXPECT_EQ(image.Position(), static_cast<std::int64_t>(record.size())) << "no partial header is taken";
   }
@@ -137,7 +133,8 @@ TEST_P(EveryVersion, TrailingBytesShorterThanAHeaderFailTheNextRead) {
 
 TEST(RecordWalk, AnImageOfOnlyTheVersionWordFails) {
   FileImage image = ImageOf({8, 0});
-  EXPECT_THROW(WalkRecordHeaders(image, *LayoutFor(8), [](const RecordHeader&, std::int64_t) {}), BinxError);
+  EXPECT_THAT([&] { WalkRecordHeaders(image, *LayoutFor(8), [](const RecordHeader&, std::int64_t) {}); },
+              testing::FailsWith(ErrorKind::StreamRead, "Stream read error"));
 }
 
 TEST(CountBlock, ACutShortLastBlockIsSkippedButCannotBeRead) {
@@ -147,30 +144,30 @@ TEST(CountBlock, ACutShortLastBlockIsSkippedButCannotBeRead) {
   bytes.resize(bytes.size() - 1);
   FileImage image = ImageOf(bytes);
   const RecordHeader header = ReadRecordHeader(image, *LayoutFor(7));
-  SkipCountBlock(image, header);
+  SkipRecordBody(image, header);
   EXPECT_GT(image.Position(), image.Size());
   EXPECT_FALSE(HasMoreRecords(image));
 
   image.Seek(447);
   std::vector<std::int32_t> counts;
-  EXPECT_THROW(ReadCountBlock(image, header, counts), BinxError);
+  EXPECT_THAT([&] { ReadCountBlock(image, header, counts); }, testing::FailsWith(ErrorKind::StreamRead, "Stream read error"));
   EXPECT_TRUE(counts.empty());
   EXPECT_EQ(image.Position(), 447);
 }
 
 TEST(CountBlock, AHugePointCountIsRefusedBeforeAnyMemoryIsReserved) {
-  RecordFields fields;
-  fields.PointCount = 536'870'909;
-  FileImage image = ImageOf(BuildFile(8, {fields}));
-  const RecordHeader header = ReadRecordHeader(image, *LayoutFor(8));
-  std::vector<std::int32_t> counts;
-  try {
-    ReadCountBlock(image, header, counts);
-    FAIL();
-  } catch (const BinxError& e) {
-    EXPECT_STREQ(e.what(), "Stream read error");
+  // 2^30 counts wrap to a block of 0 bytes and 2^30 + 1 to 4, which the one count there fills.
+  for (const std::int32_t pointCount : {536'870'909, 1 << 30, (1 << 30) + 1, -1}) {
+    SCOPED_TRACE(pointCount);
+    RecordFields fields = testing::Osl({7});
+    fields.PointCount = pointCount;
+    FileImage image = ImageOf(BuildFile(8, {fields}));
+    const RecordHeader header = ReadRecordHeader(image, *LayoutFor(8));
+    std::vector<std::int32_t> counts;
+    EXPECT_THAT([&] { ReadCountBlock(image, header, counts); }, testing::FailsWith(ErrorKind::StreamRead, "Stream read error"));
+    EXPECT_EQ(counts.capacity(), 0U);
+    EXPECT_EQ(image.Position(), 507);
   }
-  EXPECT_EQ(counts.capacity(), 0U);
 }
 
 TEST(CountBlock, SizeIsAWrappingThirtyTwoBitProduct) {
@@ -223,7 +220,7 @@ TEST_P(EveryVersion, PointCountsThatWouldWalkBackwardsOrForEverAreRefused) {
     bad.PointCount = pointCount;
     FileImage image = ImageOf(BuildFile(GetParam(), {RecordFields{}, bad, RecordFields{}}));
     EXPECT_THAT([&] { WalkRecordHeaders(image, *LayoutFor(GetParam()), [](const RecordHeader&, std::int64_t) {}); },
-                ThrowsMessage<BinxError>(StrEq("Range check error")));
+                testing::FailsWith(ErrorKind::RangeCheck, "Range check error"));
   }
 }
 

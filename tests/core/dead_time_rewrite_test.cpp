@@ -2,6 +2,7 @@
 #include "core/binx_layout.h"
 #include "core/dead_time_rewrite.h"
 #include "core/extended_float.h"
+#include "tests/support/binx_error_matchers.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -92,7 +93,7 @@ TEST(NewDeadTime, ConversionFromNanoseconds) {
                                          {3.4028234e47L, {0xFF, 0xFF, 0x7F, 0x7F}}}) {
     EXPECT_EQ(BytesOf(NewDeadTimeFor(row.ns)), row.bytes) << static_cast<double>(row.ns);
   }
-  EXPECT_THROW((void)NewDeadTimeFor(3.5e47L), BinxError);
+  EXPECT_THAT([] { (void)NewDeadTimeFor(3.5e47L); }, testing::FailsWith(ErrorKind::Overflow, "Floating point overflow"));
 }
 
 TEST(Rewrite, AnOverflowingDeadTimeFailsBeforeAnyRecordEvenWithoutApplying) {
@@ -354,6 +355,30 @@ TEST(Rewrite, TheChannelTimeIsNarrowedToADoubleBeforeItIsUsed) {
     return;
   }
   FAIL() << "no count found whose correction depends on the narrowing";
+}
+
+TEST(Rewrite, TheUndoAddsTheChannelTimeToTheExtendedProductOfCountAndDeadTime) {
+  // c·τ needs up to 55 bits; rounded to a double before t is added, it moves a few undone
+  // counts by one. The change is largest where c·τ is near t, so t = 2 s and τ = 1 ns, near
+  // the largest counts.
+  ExtendedPrecisionScope precision;
+  const long double t = 2.0L;
+  const long double tau = 1e-9F;
+  const auto undo = [&](long double c, bool narrowed) {
+    long double product = c * tau;
+    if (narrowed) product = static_cast<double>(product);
+    return std::llrint((c * t) / (product + t));
+  };
+  for (std::int32_t count = INT32_MAX; count > 1'000'000'000; --count) {
+    if (undo(count, true) == undo(count, false)) continue;
+    RecordFields r = Osl({count}, 1, 1e-9F);
+    r.RangeEnd = 2.0F;
+    FileImage image = FileImage::FromBytes(BuildFile(8, {r}));
+    ASSERT_EQ(Rewrite(image, 8, false, 0.0L), "");
+    EXPECT_EQ(Decode(image, 8)[0].Counts[0], undo(count, false)) << "count " << count;
+    return;
+  }
+  FAIL() << "no count found whose undo depends on the narrowing";
 }
 
 TEST(Rounding, HalfwayRoundsToEven) {

@@ -1,5 +1,6 @@
 #include "core/binx_error.h"
 #include "core/dead_time_survey.h"
+#include "tests/support/binx_error_matchers.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -9,13 +10,12 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace binx {
 namespace {
 
-using ::testing::StrEq;
-using ::testing::ThrowsMessage;
 using testing::BitsOf;
 using testing::BuildFile;
 using testing::FloatFromBits;
@@ -93,6 +93,16 @@ std::vector<SurveyCase> Cases() {
   };
 }
 
+// The kind each expected message belongs to: a table's row names the message, the test checks
+// both.
+ErrorKind KindOf(std::string_view message) {
+  if (message == "Stream read error") return ErrorKind::StreamRead;
+  if (message == "Range check error") return ErrorKind::RangeCheck;
+  if (message == "Invalid floating point operation") return ErrorKind::InvalidOperation;
+  ADD_FAILURE() << "no kind for " << message;
+  return ErrorKind::StreamWrite;
+}
+
 class SurveyTable : public ::testing::TestWithParam<int> {};
 INSTANTIATE_TEST_SUITE_P(Versions, SurveyTable, ::testing::Values(6, 7, 8));
 
@@ -106,7 +116,7 @@ TEST_P(SurveyTable, EveryCase) {
     FileImage image = FileImage::FromBytes(bytes);
     image.Seek(12345);  // the survey finds its own way to the start
     if (c.error != nullptr) {
-      EXPECT_THAT([&] { (void)SurveyDeadTime(image, version); }, ThrowsMessage<BinxError>(StrEq(c.error)));
+      EXPECT_THAT([&] { (void)SurveyDeadTime(image, version); }, testing::FailsWith(KindOf(c.error), c.error));
     } else {
       const DeadTimeSurvey s = SurveyDeadTime(image, version);
       EXPECT_EQ(s.Found, c.found);

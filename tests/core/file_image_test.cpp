@@ -1,6 +1,8 @@
 #include "core/binx_error.h"
 #include "core/file_image.h"
+#include "tests/support/binx_error_matchers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -18,12 +20,8 @@ FileImage ImageOf(std::vector<std::uint8_t> bytes) { return FileImage::FromBytes
 void ExpectStreamReadError(FileImage& image, std::int64_t n) {
   std::array<std::uint8_t, 8> out{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
   const std::int64_t before = image.Position();
-  try {
-    image.ReadExact(out.data(), n);
-    FAIL() << "read of " << n << " at " << before << " succeeded";
-  } catch (const BinxError& e) {
-    EXPECT_STREQ(e.what(), "Stream read error");
-  }
+  EXPECT_THAT([&] { image.ReadExact(out.data(), n); }, testing::FailsWith(ErrorKind::StreamRead, "Stream read error"))
+      << "read of " << n << " at " << before;
   EXPECT_EQ(image.Position(), before) << "a failed read must not move";
   for (const auto b : out) EXPECT_EQ(b, 0xEE) << "a failed read must deliver nothing";
 }
@@ -76,7 +74,7 @@ TEST(FileImage, WritesReplaceBytesInPlaceAndNeverGrowTheImage) {
   EXPECT_EQ(image.Position(), 3);
   EXPECT_EQ(std::vector<std::uint8_t>(image.Bytes().begin(), image.Bytes().end()),
             (std::vector<std::uint8_t>{1, 9, 8, 4}));
-  EXPECT_THROW(image.WriteInPlace(two.data(), 2), BinxError);
+  EXPECT_THAT([&] { image.WriteInPlace(two.data(), 2); }, testing::FailsWith(ErrorKind::StreamWrite, "Stream write error"));
   EXPECT_EQ(image.Size(), 4);
   EXPECT_EQ(image.Bytes()[3], 4);
 }

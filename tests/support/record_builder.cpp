@@ -17,6 +17,7 @@ namespace {
 // (a length byte and six characters). From RECTYPE on, version 8 has each field a byte later.
 constexpr std::size_t kLength = 2;
 constexpr std::size_t kPrevious = 6;
+constexpr std::size_t kRecType = 14;
 std::size_t TimeOffset(int version) { return version == 8 ? 265 : 264; }
 std::size_t DateOffset(int version) { return TimeOffset(version) + 7; }
 
@@ -38,14 +39,15 @@ std::uint32_t BitsOf(float value) { return std::bit_cast<std::uint32_t>(value); 
 
 std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields) {
   const HeaderLayout& layout = *LayoutFor(version);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(layout.HeaderSize) + fields.Counts.size() * 4);
+  const std::size_t bodySize = fields.Body.empty() ? fields.Counts.size() * 4 : fields.Body.size();
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(layout.HeaderSize) + bodySize);
   for (std::size_t i = 0; i < static_cast<std::size_t>(layout.HeaderSize); ++i) {
     bytes[i] = static_cast<std::uint8_t>(i * 7 + 3);
   }
   std::uint8_t* h = bytes.data();
   // From the bytes written, so that a record with a false PointCount still has an honest
   // LENGTH; a record on its own is a first record.
-  WriteU32LE(h + kLength, static_cast<std::uint32_t>(bytes.size()));
+  WriteU32LE(h + kLength, fields.Length.value_or(static_cast<std::uint32_t>(bytes.size())));
   WriteU32LE(h + kPrevious, 0);
   WriteString6(h + TimeOffset(version), "093015");
   WriteString6(h + DateOffset(version), "120324");
@@ -54,6 +56,7 @@ std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields) {
   h[1] = static_cast<std::uint8_t>(word >> 8);
   WriteU32LE(h + layout.PointCount,
              static_cast<std::uint32_t>(fields.PointCount.value_or(static_cast<std::int32_t>(fields.Counts.size()))));
+  if (fields.RecType || version == 8) h[kRecType] = fields.RecType.value_or(0);
   h[layout.MeasType] = fields.MeasType;
   WriteF32LE(h + layout.RangeStart, fields.RangeStart);
   WriteF32LE(h + layout.RangeEnd, fields.RangeEnd);
@@ -61,6 +64,10 @@ std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields) {
   h[layout.DTenabled] = fields.DTenabled;
   WriteF32LE(h + layout.DeadTime, fields.DeadTime);
   std::uint8_t* c = h + layout.HeaderSize;
+  if (!fields.Body.empty()) {
+    std::memcpy(c, fields.Body.data(), fields.Body.size());
+    return bytes;
+  }
   for (const std::int32_t count : fields.Counts) {
     WriteU32LE(c, static_cast<std::uint32_t>(count));
     c += 4;
@@ -86,6 +93,18 @@ RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled, float
   r.DeadTime = deadTime;
   r.RangeEnd = static_cast<float>(counts.size()) * 0.25F;
   r.Counts = std::move(counts);
+  return r;
+}
+
+RecordFields Roi(std::int32_t regions) {
+  RecordFields r;
+  r.RecType = 128;
+  r.MeasType = 0;
+  r.DTenabled = 1;
+  r.DeadTime = 24.7e-9F;
+  r.PointCount = regions;
+  r.Body.resize(static_cast<std::size_t>(regions) * 504);
+  for (std::size_t i = 0; i < r.Body.size(); ++i) r.Body[i] = static_cast<std::uint8_t>(i * 13 + 5);
   return r;
 }
 

@@ -19,6 +19,13 @@ struct RecordFields {
   std::optional<std::int32_t> PointCount;
   // The record's own version word; the file's version when unset.
   std::optional<std::uint16_t> Version;
+  // Byte 14: RECTYPE in version 8 (0, a curve, when unset); in versions 6 and 7 an opaque
+  // byte, left to the fill pattern when unset.
+  std::optional<std::uint8_t> RecType;
+  // Written after the header instead of Counts when not empty (an ROI record's definitions).
+  std::vector<std::uint8_t> Body;
+  // Stored instead of the honest LENGTH (files from the field hold 0 there).
+  std::optional<std::uint32_t> Length;
 };
 
 // Every header byte the program does not interpret is filled with a pattern, so that a test
@@ -31,6 +38,11 @@ struct RecordFields {
 
 // An OSL record of counts, a quarter of a second per channel.
 [[nodiscard]] RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled = 0, float deadTime = 0.0F);
+
+// A version 8 ROI record of regions 504-byte definitions, each byte of them patterned, with
+// MeasType 0 (which would read as TL) and DTenabled 1 with a dead time, which must all be
+// ignored.
+[[nodiscard]] RecordFields Roi(std::int32_t regions);
 
 [[nodiscard]] int HeaderSizeOf(int version);
 [[nodiscard]] float FloatFromBits(std::uint32_t bits);
