@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace binx::ui {
 
 namespace {
@@ -32,9 +34,13 @@ QString Absolute(const QString& file) {
 
 }  // namespace
 
-void PrepareApplication() {
+void NameApplication() {
   QCoreApplication::setApplicationName(kProgram);
   QCoreApplication::setApplicationVersion(QStringLiteral(BINX_VERSION));
+}
+
+void PrepareApplication() {
+  NameApplication();
   QGuiApplication::setDesktopFileName(QStringLiteral("io.github.binx_deadtime.binx_deadtime"));
   EnsureTahoma(QString::fromLatin1(kBundledTahoma));
 }
@@ -57,7 +63,14 @@ StartArguments ParseStartArguments(const QStringList& arguments) {
             QCoreApplication::applicationName() + QLatin1Char(' ') +
                 QCoreApplication::applicationVersion() + QLatin1Char('\n')};
   }
-  if (parser.isSet(help)) return {StartArguments::Action::PrintHelp, {}, parser.helpText()};
+  if (parser.isSet(help)) {
+    // Qt names the program from the application object, which may not exist yet; the first
+    // argument is the name the user started it by either way.
+    QString text = parser.helpText();
+    text.replace(0, text.indexOf(QLatin1Char('\n')),
+                 QStringLiteral("Usage: ") + arguments.value(0, kProgram) + QStringLiteral(" [options] [FILE]"));
+    return {StartArguments::Action::PrintHelp, {}, text};
+  }
 
   const QStringList files = parser.positionalArguments();
   if (files.size() > 1) {
@@ -66,6 +79,21 @@ StartArguments ParseStartArguments(const QStringList& arguments) {
   if (files.isEmpty()) return {};
   if (files.front().isEmpty()) return Usage(QStringLiteral("FILE is empty."));
   return {StartArguments::Action::OpenFile, Absolute(files.front()), {}};
+}
+
+std::optional<StartArguments> ParseBeforeApplication(int argc, const char* const argv[]) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments.append(QString::fromLocal8Bit(argv[i]));
+  StartArguments parsed = ParseStartArguments(arguments);
+  if (parsed.What == StartArguments::Action::PrintHelp || parsed.What == StartArguments::Action::PrintVersion) {
+    return parsed;
+  }
+  // Every option of Qt's begins with '-', and then is unknown here: without one, a usage
+  // error is the user's and stays one after the application object has read the arguments.
+  const bool mayHoldQtOption = std::any_of(arguments.cbegin() + std::min<qsizetype>(1, arguments.size()),
+                                           arguments.cend(), [](const QString& word) { return word.startsWith(QLatin1Char('-')); });
+  if (parsed.What == StartArguments::Action::UsageError && !mayHoldQtOption) return parsed;
+  return std::nullopt;
 }
 
 StartWindows CreateWindows(UserDialogs& dialogs) {

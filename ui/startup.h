@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class TForm1;
 class TfrmHelp;
@@ -11,6 +12,10 @@ class TfrmHelp;
 namespace binx::ui {
 
 class UserDialogs;
+
+// The application's name and version, which the help and version texts show. Needs no
+// application object.
+void NameApplication();
 
 // The application's settings that do not belong to a window: the name and version, the
 // desktop entry and the font. Call once the application object exists.
@@ -29,8 +34,16 @@ struct StartArguments {
 
 // Reads arguments as QCoreApplication::arguments() gives them: the program first, then
 // [--help | --version] [--] [FILE]. Help and version win over FILE; an unknown option, an
-// empty FILE or a second FILE is a usage error whose Text names it.
+// empty FILE or a second FILE is a usage error whose Text names it. The help names the
+// program as the first argument does.
 [[nodiscard]] StartArguments ParseStartArguments(const QStringList& arguments);
+
+// Reads the arguments as main() receives them, before any application object exists, and
+// gives what they ask for when that needs no application: help, the version, or a usage
+// error in which no word begins with '-'. Otherwise nothing: the arguments may then hold Qt's
+// own options (-platform offscreen), and are read again once the application object has
+// taken those out.
+[[nodiscard]] std::optional<StartArguments> ParseBeforeApplication(int argc, const char* const argv[]);
 
 // The exit status of a usage error.
 inline constexpr int kUsageErrorStatus = 2;

@@ -70,7 +70,7 @@ void tst_StartupArguments::parse_data() {
   QTest::addColumn<QString>("text");
 
   const QString here = QDir::currentPath() + QLatin1Char('/');
-  const QString help = HelpText(QCoreApplication::arguments().constFirst());
+  const QString help = HelpText(QStringLiteral("binx-deadtime"));
 
   QTest::newRow("nothing") << QStringList{} << Action::OpenNothing << "" << "";
   QTest::newRow("absolute FILE") << QStringList{"/data/run 1.binx"} << Action::OpenFile << "/data/run 1.binx" << "";
@@ -107,23 +107,37 @@ void tst_StartupArguments::parse() {
   QCOMPARE(parsed.Text, text);
 }
 
-// The real program, offscreen. Each row must end by itself: a window would keep it running
+// The real program, offscreen or with no display at all (no DISPLAY, WAYLAND_DISPLAY or
+// QT_QPA_PLATFORM), as on a server. Each row must end by itself: a window would keep it running
 // until the timeout.
 void tst_StartupArguments::program_data() {
+  QTest::addColumn<bool>("display");
   QTest::addColumn<QStringList>("arguments");
   QTest::addColumn<int>("status");
   QTest::addColumn<QString>("out");
   QTest::addColumn<QString>("err");
 
-  QTest::newRow("--version") << QStringList{"--version"} << 0 << kVersionText << "";
-  QTest::newRow("Qt's options are not FILEs") << QStringList{"-platform", "offscreen", "--version"} << 0
+  const QString help = HelpText(QStringLiteral(BINX_WINDOW_PROGRAM));
+  const QString twoFiles = UsageError("Only one FILE can be opened; 'b.binx' is one too many.");
+  for (const bool display : {true, false}) {
+    const char* const where = display ? "offscreen" : "no display";
+    QTest::addRow("--version, %s", where) << display << QStringList{"--version"} << 0 << kVersionText << "";
+    QTest::addRow("-v, %s", where) << display << QStringList{"-v"} << 0 << kVersionText << "";
+    QTest::addRow("--help, %s", where) << display << QStringList{"--help"} << 0 << help << "";
+    QTest::addRow("--help wins over FILE, %s", where) << display << QStringList{"run1.binx", "-h"} << 0 << help << "";
+    QTest::addRow("two FILEs, %s", where) << display << QStringList{"a.binx", "b.binx"} << 2 << "" << twoFiles;
+    QTest::addRow("empty FILE, %s", where) << display << QStringList{""} << 2 << "" << UsageError("FILE is empty.");
+  }
+  QTest::newRow("Qt's options are not FILEs") << true << QStringList{"-platform", "offscreen", "--version"} << 0
                                               << kVersionText << "";
-  QTest::newRow("--help") << QStringList{"--help"} << 0 << HelpText(QStringLiteral(BINX_WINDOW_PROGRAM)) << "";
-  QTest::newRow("two FILEs") << QStringList{"a.binx", "b.binx"} << 2 << ""
-                             << UsageError("Only one FILE can be opened; 'b.binx' is one too many.");
+  QTest::newRow("Qt's options then two FILEs") << true << QStringList{"-platform", "offscreen", "a.binx", "b.binx"}
+                                               << 2 << "" << twoFiles;
+  QTest::newRow("Qt's options, no display") << false << QStringList{"-platform", "offscreen", "-v"} << 0
+                                            << kVersionText << "";
 }
 
 void tst_StartupArguments::program() {
+  QFETCH(bool, display);
   QFETCH(QStringList, arguments);
   QFETCH(int, status);
   QFETCH(QString, out);
@@ -132,7 +146,8 @@ void tst_StartupArguments::program() {
   const QTemporaryDir runtime;  // made 0700, so that Qt does not warn about its runtime folder
   QVERIFY(runtime.isValid());
   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) environment.remove(QString::fromLatin1(name));
+  if (display) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
   environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
   QProcess process;
   process.setProcessEnvironment(environment);
