@@ -59,7 +59,7 @@ double RecordsModel::SortKey(const binx::RecordReport& r, int column) const {
   switch (column) {
     case ColRecord: return static_cast<double>(r.Number);
     case ColOffset: return static_cast<double>(r.Offset);
-    case ColType: return r.MeasType;
+    case ColType: return r.Roi ? 256 : r.MeasType;
     case ColPoints: return r.PointCount;
     case ColDTenabled: return r.DTenabled;
     case ColDeadTime: return r.DeadTime;
@@ -89,6 +89,8 @@ QString RecordsModel::Text(const binx::app::ListedRecord& record, int column) co
     case ColRecord: return QString::number(r.Number);
     case ColOffset: return QString::number(r.Offset);
     case ColType:
+      // An ROI record's type byte means nothing; showing it beside a type name would mislead.
+      if (r.Roi) return QStringLiteral("ROI");
       return QStringLiteral("%1 %2").arg(r.MeasType).arg(QString::fromLatin1(binx::app::MeasTypeName(r.MeasType)));
     case ColPoints: return QString::number(r.PointCount);
     case ColDTenabled: return QString::number(r.DTenabled);

@@ -194,6 +194,10 @@ void TfrmRecords::PlotCurrent() {
     return;
   }
   const binx::RecordReport& record = Model->Listing().Records[static_cast<std::size_t>(current.row())].Report;
+  if (record.Roi) {
+    pltCounts->Clear(QStringLiteral("Record %1 is ROI: region definitions, no counts.").arg(record.Number));
+    return;
+  }
   if (!record.Correctable) {
     const QString name = QString::fromLatin1(binx::app::MeasTypeName(record.MeasType));
     pltCounts->Clear(QStringLiteral("Record %1 is %2: its counts are not corrected.")

@@ -2,12 +2,21 @@
 #include "ui_fixtures.h"
 
 #include "ui/main_window.h"
+#include "ui/records_window.h"
 
+#include "app/opened_file.h"
+#include "core/file_image.h"
+#include "tests/support/record_builder.h"
+
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +35,8 @@ class tst_CommaLocale : public QObject {
   void deadTimeReadWithComma_data();
   void deadTimeReadWithComma();
   void untouchedDeadTimeIsZeroInTheLocalesWriting();
+  void recordsViewReadsTheDeadTimeWithComma_data();
+  void recordsViewReadsTheDeadTimeWithComma();
 
  private:
   template <typename T>
@@ -116,6 +127,37 @@ void tst_CommaLocale::untouchedDeadTimeIsZeroInTheLocalesWriting() {
   QCOMPARE(dialogs_->Boxes.size(), std::size_t{1});
   QCOMPARE(dialogs_->Boxes[0].Kind, ScriptedDialogs::Box::Information);
   QCOMPARE(fixtures::Read(output), fixtures::Rewritten(original_, 7, false, 0.0L));
+}
+
+void tst_CommaLocale::recordsViewReadsTheDeadTimeWithComma_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("note");
+  QTest::addColumn<bool>("savedShown");
+  QTest::newRow("24,7") << "24,7" << "" << true;
+  QTest::newRow("24.7") << "24.7" << "No counts as saved: '24.7' is not a valid floating point value." << false;
+}
+
+// The preview must read the text as the save does, or it shows counts for a text the save
+// refuses and none for one it takes.
+void tst_CommaLocale::recordsViewReadsTheDeadTimeWithComma() {
+  QFETCH(QString, typed);
+  QFETCH(QString, note);
+  QFETCH(bool, savedShown);
+  const binx::app::OpenedFile file{"comma.binx", 8,
+                                   binx::FileImage::FromBytes(binx::testing::BuildFile(8, {binx::testing::Osl({100, 200})})),
+                                   {}};
+  QWidget owner;
+  auto* view = new TfrmRecords(&owner);
+  view->ShowRecordsOf(&file);
+  view->findChild<QTableView*>(QStringLiteral("tblRecords"))->selectRow(0);
+  view->SetOutputSettings(true, typed);
+  QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lblPlotNote"))->text(), note);
+  QLineSeries* saved = nullptr;
+  for (QAbstractSeries* series : view->findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->series()) {
+    if (series->objectName() == QLatin1String("SavedSeries")) saved = qobject_cast<QLineSeries*>(series);
+  }
+  QVERIFY(saved != nullptr);
+  QCOMPARE(saved->count() > 0, savedShown);
 }
 
 QTEST_MAIN(tst_CommaLocale)

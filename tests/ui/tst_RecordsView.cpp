@@ -98,6 +98,7 @@ class tst_RecordsView : public QObject {
   void emptyOrPartPlotWithItsSentence_data();
   void emptyOrPartPlotWithItsSentence();
   void showInFrontRestoresAMinimisedWindow();
+  void roiRecordsAreListedWithoutAPlot();
 
  private:
   void Show(const binx::app::OpenedFile& file) {
@@ -371,6 +372,20 @@ void tst_RecordsView::emptyOrPartPlotWithItsSentence() {
   QCOMPARE(Series("StoredSeries")->count(), storedPoints);
   QCOMPARE(Series("SavedSeries")->count(), 0);
   QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblLargestChange"))->text(), QString());
+}
+
+void tst_RecordsView::roiRecordsAreListedWithoutAPlot() {
+  const binx::app::OpenedFile file =
+      Opened("roi.binx", 8, {Record(1, {100, 200}, 1, 24.7e-9F), binx::testing::Roi(2), Record(1, {100, 200}, 0, 0.0F)});
+  Show(file);
+  QCOMPARE(Rows()->rowCount(), 3);
+  QCOMPARE(RowTexts(1), (QStringList{"2", "515", "ROI", "2", "1", "24.700", "-", "-"}));
+  QCOMPARE(RowTexts(2), (QStringList{"3", "2030", "1 OSL", "2", "0", "0.000", "no", "yes"}));
+  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SelectRecord(2);
+  QCOMPARE(PlotNote(), QStringLiteral("Record 2 is ROI: region definitions, no counts."));
+  QCOMPARE(Series("StoredSeries")->count(), 0);
+  QCOMPARE(Series("SavedSeries")->count(), 0);
 }
 
 void tst_RecordsView::showInFrontRestoresAMinimisedWindow() {
