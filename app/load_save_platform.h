@@ -72,8 +72,6 @@ class Destination {
   Destination& operator=(const Destination&) = delete;
 
   [[nodiscard]] FileKind Kind() const;
-  // The folder that gets the file, as a plain absolute path for messages.
-  [[nodiscard]] const std::string& FolderText() const;
   // Fails with "Permission denied" when the user may not write the regular file that is to be
   // replaced, and with the system's words when another program holds it.
   void CheckReplaceable() const;

@@ -270,8 +270,6 @@ Destination::~Destination() = default;
 
 FileKind Destination::Kind() const { return parts_->Kind; }
 
-const std::string& Destination::FolderText() const { return parts_->Where.FolderText; }
-
 void Destination::CheckReplaceable() const {
   if (::faccessat(parts_->Where.Folder.get(), parts_->Where.Name.c_str(), W_OK, AT_EACCESS) != 0) {
     throw CannotCreateError(parts_->Shown, errno);

@@ -274,8 +274,6 @@ Destination::~Destination() = default;
 
 FileKind Destination::Kind() const { return parts_->Kind; }
 
-const std::string& Destination::FolderText() const { return parts_->FolderText; }
-
 namespace {
 
 // Whether another program holds path open in a way that keeps it from being replaced.
