@@ -1,7 +1,5 @@
 #include "save_workflow.h"
 
-#include "atomic_save.h"
-
 #include "core/dead_time_rewrite.h"
 #include "app_messages.h"
 
@@ -30,10 +28,10 @@ SaveProposal ProposeOutputPath(std::string_view openedPath, std::string_view suf
 }
 
 void RewriteAndSave(OpenedFile& file, bool applyCorrection, Extended requestedDeadTimeNs,
-                    const std::filesystem::path& outputPath) {
+                    const std::filesystem::path& outputPath, ReaderWait fifoReader) {
   RewriteDeadTime(file.Image, file.BinVersion, applyCorrection, requestedDeadTimeNs);
   file.Image.Seek(0);
-  SaveAtomically(outputPath, file.Image.Bytes());
+  SaveAtomically(outputPath, file.Image.Bytes(), fifoReader);
   file.Image.Seek(file.Image.Size());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "atomic_save.h"
 #include "opened_file.h"
 
 #include "core/extended_float.h"
@@ -23,9 +24,10 @@ struct SaveProposal {
 // Rewrites the opened file's image in place with the requested dead time (or none), then
 // stores it whole at outputPath atomically. The image stays rewritten up to a failing record
 // (BinxError from the rewrite), and fully rewritten when the save itself fails; the file at
-// outputPath is only replaced by a complete copy.
+// outputPath is only replaced by a complete copy. A FIFO at outputPath without a reader is
+// waited for, or refused at once, as fifoReader says (see SaveAtomically): a window cannot wait.
 void RewriteAndSave(OpenedFile& file, bool applyCorrection, Extended requestedDeadTimeNs,
-                    const std::filesystem::path& outputPath);
+                    const std::filesystem::path& outputPath, ReaderWait fifoReader = ReaderWait::Wait);
 
 // "PATH with modified dead time correction successfully stored".
 [[nodiscard]] std::string SavedMessage(std::string_view outputPath);

@@ -247,7 +247,9 @@ void TForm1::btnSaveClick() {
         binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(edtDT_Out->text()), DecimalSeparator());
     // From here on the image changes in place, whether the save ends well or not.
     rewriteRan = true;
-    binx::app::RewriteAndSave(Opened, chkDTenabledOut->isChecked(), requestedNs, binx::ui::ToPath(*chosen));
+    // A FIFO nobody reads would freeze the window for good: it fails at once instead.
+    binx::app::RewriteAndSave(Opened, chkDTenabledOut->isChecked(), requestedNs, binx::ui::ToPath(*chosen),
+                              binx::app::ReaderWait::FailAtOnce);
     Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(binx::app::SavedMessage(binx::ui::ToUtf8(*chosen))));
   });
   if (rewriteRan) RefreshRecords();

@@ -3,6 +3,7 @@
 #include "app/save_workflow.h"
 #include "core/binx_error.h"
 #include "tests/app/temp_dir.h"
+#include "tests/support/binx_error_matchers.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +15,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <future>
+#include <chrono>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -31,6 +34,7 @@
 namespace binx::app {
 namespace {
 
+using binx::testing::FailsWith;
 using binx::testing::ReadBytes;
 using binx::testing::TempDir;
 using binx::testing::WriteBytes;
@@ -358,6 +362,66 @@ TEST_P(SaveCalls, AFailingCallLeavesTheOldFileAndNoOtherFile) {
   }
 }
 
+// The new file as the calls see it while it is written: its mode, and how each write goes. The
+// first write to it is interrupted by a signal, the second writes one byte only.
+class InterruptedAndShortWrites : public SaveSystemCalls {
+ public:
+  explicit InterruptedAndShortWrites(bool noTmpfile) : noTmpfile_(noTmpfile) {}
+  int OpenAt(int folder, const char* path, int flags, mode_t mode) override {
+    const bool tmpfile = (flags & O_TMPFILE) == O_TMPFILE;
+    if (tmpfile && noTmpfile_) {
+      errno = EOPNOTSUPP;
+      return -1;
+    }
+    const int fd = SaveSystemCalls::OpenAt(folder, path, flags, mode);
+    if (tmpfile || (flags & O_CREAT) != 0) newFile_ = fd;
+    return fd;
+  }
+  ssize_t Write(int fd, const void* bytes, std::size_t n) override {
+    struct stat info {};
+    if (fd == newFile_ && ::fstat(fd, &info) == 0) modesWhileWritten_.push_back(info.st_mode & 07777);
+    if (++writes_ == 1) {
+      errno = EINTR;
+      return -1;
+    }
+    return SaveSystemCalls::Write(fd, bytes, writes_ == 2 ? 1 : n);
+  }
+  [[nodiscard]] const std::vector<mode_t>& modesWhileWritten() const { return modesWhileWritten_; }
+
+ private:
+  bool noTmpfile_;
+  int newFile_ = -1;
+  int writes_ = 0;
+  std::vector<mode_t> modesWhileWritten_;
+};
+
+TEST_P(SaveCalls, AnInterruptedOrShortWriteGoesOnAndAllTheBytesArrive) {
+  TempDir dir;
+  WriteBytes(dir / "out.binx", {1, 2, 3});
+  InterruptedAndShortWrites calls(GetParam());
+  const ScopedSaveSystemCalls scoped(calls);
+  ASSERT_EQ(SaveError(dir / "out.binx", {9, 8, 7, 6}), "");
+  EXPECT_EQ(ReadBytes(dir / "out.binx"), (std::vector<std::uint8_t>{9, 8, 7, 6}));
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.binx"});
+}
+
+// A file readable by others is replaced by one that nobody but its owner can read until it has
+// the old file's mode, even where the umask would let everybody read a new file.
+TEST_P(SaveCalls, AReplacingFileShowsItsBytesToItsOwnerAloneUntilItHasTheOldMode) {
+  TempDir dir;
+  WriteBytes(dir / "out.binx", {1, 2, 3});
+  ::chmod((dir / "out.binx").c_str(), 0640);
+  InterruptedAndShortWrites calls(GetParam());
+  const ScopedSaveSystemCalls scoped(calls);
+  const mode_t mask = ::umask(0);
+  const std::string error = SaveError(dir / "out.binx", {9, 8});
+  ::umask(mask);
+  ASSERT_EQ(error, "");
+  EXPECT_THAT(calls.modesWhileWritten(), ::testing::Each(0600U));
+  EXPECT_THAT(calls.modesWhileWritten(), ::testing::SizeIs(3));
+  EXPECT_EQ(StatOf(dir / "out.binx").st_mode & 07777, 0640U);
+}
+
 // A signal that ends the program while the new file has a name takes the name with it.
 TEST(SaveAtomically, AnEndingSignalRemovesTheNamedNewFile) {
   class SignalWhileWriting : public WatchedCalls {
@@ -502,6 +566,40 @@ TEST(SaveAtomically, SigxfszStaysIgnoredUntilTheLastSaveEnds) {
   EXPECT_EQ(secondError, "");
   EXPECT_EQ(calls.secondSaw_, SIG_IGN);
   EXPECT_EQ(FirstEndsWhileSecondWrites::Disposition(), SIG_DFL);
+}
+
+// The window's save: a FIFO that nobody reads is refused at once, in the system's words; one
+// with a reader gets the bytes.
+TEST(RewriteAndSave, AFifoWithoutAReaderFailsAtOnceWhenTheCallerCannotWait) {
+  TempDir dir;
+  const std::filesystem::path fifo = dir / "out_DTmod.binx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  binx::testing::RecordFields r;
+  r.Counts = {10, 20};
+  OpenedFile file;
+  file.BinVersion = 8;
+  file.Image = FileImage::FromBytes(binx::testing::BuildFile(8, {r}));
+  std::shared_future<void> saving =
+      std::async(std::launch::async, [&] { RewriteAndSave(file, false, 0.0L, fifo, ReaderWait::FailAtOnce); }).share();
+  if (saving.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    ADD_FAILURE() << "the save waits for a reader";
+    // A reader lets a save that waits for one go on; it stays until the bytes are written.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    saving.wait();
+    ::close(reader);
+  }
+  EXPECT_THAT([&] { saving.get(); },
+              FailsWith(ErrorKind::CannotCreate, "Cannot create file \"" + fifo.string() + "\". No such device or address"));
+
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  RewriteAndSave(file, false, 0.0L, fifo, ReaderWait::FailAtOnce);
+  std::vector<std::uint8_t> got(file.Image.Bytes().size() + 1);
+  EXPECT_EQ(::read(reader, got.data(), got.size()), static_cast<ssize_t>(file.Image.Bytes().size()));
+  got.pop_back();
+  EXPECT_THAT(got, ElementsAreArray(file.Image.Bytes()));
+  ::close(reader);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out_DTmod.binx"});
 }
 
 TEST(RewriteAndSave, ARewriteFailureWritesNoFile) {
