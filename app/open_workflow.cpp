@@ -19,6 +19,12 @@ SurveyDisplay DisplayOf(const DeadTimeSurvey& survey, std::string_view decimalSe
 }
 
 OpenedFile OpenBinxFile(const std::filesystem::path& path) {
+  OpenedFile opened = LoadBinxFile(path);
+  opened.Survey = SurveyDeadTime(opened.Image, opened.BinVersion);
+  return opened;
+}
+
+OpenedFile LoadBinxFile(const std::filesystem::path& path) {
   OpenedFile opened;
   opened.Image = LoadBinxImage(path);
   const std::span<const std::uint8_t> bytes = opened.Image.Bytes();
@@ -27,7 +33,6 @@ OpenedFile OpenBinxFile(const std::filesystem::path& path) {
   // shrunk under it; the survey then fails on the first header.
   opened.BinVersion = bytes.size() >= 2 ? ReadVersionWord(bytes.first<2>()) : 0;
   if (LayoutFor(opened.BinVersion) == nullptr) throw BinxError(ErrorKind::StreamRead);
-  opened.Survey = SurveyDeadTime(opened.Image, opened.BinVersion);
   return opened;
 }
 

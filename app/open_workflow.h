@@ -24,6 +24,10 @@ struct SurveyDisplay {
 // unsupported version included) and surveys its records.
 [[nodiscard]] OpenedFile OpenBinxFile(const std::filesystem::path& path);
 
+// The same open without the survey, for a listing of the records that shows those before a
+// damaged one: Survey is left empty.
+[[nodiscard]] OpenedFile LoadBinxFile(const std::filesystem::path& path);
+
 // Fails with "Invalid floating point operation" for a signalling NaN dead time to be shown.
 [[nodiscard]] SurveyDisplay DisplayOf(const DeadTimeSurvey& survey, std::string_view decimalSeparator);
 

@@ -5,6 +5,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace binx::cli {
@@ -26,6 +27,17 @@ struct Batch {
   std::string After;
 };
 
+// Where the work on one file writes its output as it makes it: out at once when every file
+// before it has gone out, otherwise kept until then. A write waits while much output is kept
+// for files behind one still worked on, so that what waits stays bounded.
+class OutputSink {
+ public:
+  virtual void Write(std::string_view text) = 0;
+
+ protected:
+  ~OutputSink() = default;
+};
+
 // Runs work for each file, up to batch.Jobs of them at once, each in a thread of its own, and
 // shows what each leaves in the order of batch.Files whatever the order they finish in: a
 // file's output goes out once every file before it has gone out. A failure is one line on
@@ -33,6 +45,9 @@ struct Batch {
 // escapes work counts as the file's failure. Returns whether no file failed.
 bool RunBatch(const Batch& batch, const std::function<FileOutcome(std::size_t file)>& work, std::ostream& out,
               std::ostream& err);
+// The same with work that writes through out as it goes; its FileOutcome::Out follows that.
+bool RunBatch(const Batch& batch, const std::function<FileOutcome(std::size_t file, OutputSink& out)>& work,
+              std::ostream& out, std::ostream& err);
 
 // The message of the std::exception being handled, "Out of memory" for std::bad_alloc; for use
 // in a catch block.

@@ -9,24 +9,27 @@
 
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
-#include "app/file_loading.h"
+#include "app/failure.h"
 #include "app/open_workflow.h"
 #include "app/path_text.h"
 #include "app/save_workflow.h"
 #include "core/binx_error.h"
-#include "core/binx_layout.h"
 #include "core/messages.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <limits>
-#include <new>
 #include <optional>
 #include <ostream>
 #include <span>
-#include <sstream>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 namespace binx::cli {
 
@@ -35,11 +38,12 @@ namespace {
 constexpr std::string_view kProgram = "binx-deadtime-cli";
 
 constexpr const char* kUsage =
-    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"
-    "       binx-deadtime-cli records [--format tsv|json] [--jobs N] FILE...\n"
+    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n"
+    "       binx-deadtime-cli records [--format tsv|json] [--jobs N] [--files-from LIST] FILE...\n"
     "       binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"
     "       binx-deadtime-cli rewrite (--dead-time NS | --no-correction)\n"
-    "                         (--output-dir DIR | --suffix SUFFIX | --in-place) [--jobs N] FILE...\n"
+    "                         (--output-dir DIR | --suffix SUFFIX | --in-place)\n"
+    "                         [--jobs N] [--files-from LIST] FILE...\n"
     "       binx-deadtime-cli --help | --version\n";
 
 constexpr const char* kFooter =
@@ -67,6 +71,9 @@ constexpr const char* kHelp =
     "                   (--output-dir DIR: in DIR under its own name; --in-place: over FILE)\n"
     "  --format json    survey and records: one JSON document instead of text\n"
     "  --jobs N         work on N files at once (default: one per processor)\n"
+    "  --files-from LIST\n"
+    "                   survey, records and rewrite of FILE...: the FILEs named in LIST\n"
+    "                   as well, one per line (- for standard input)\n"
     "  COMMAND --help   show the help of one command\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
@@ -75,7 +82,12 @@ constexpr const char* kHelp =
 
 constexpr const char* kJobsHelp =
     "  --jobs N         work on N files at once (default: one per processor); the output\n"
-    "                   comes in the order of the FILEs all the same\n";
+    "                   comes in the order of the FILEs all the same\n"
+    "  --files-from LIST\n"
+    "                   the FILEs named in LIST too, after those given (which may then be\n"
+    "                   none), one per line; - reads the names from standard input. Empty\n"
+    "                   lines are passed over, and a carriage return that ends a line is\n"
+    "                   not part of the name (a list written on Windows)\n";
 
 constexpr const char* kSeveralHelp =
     "Each FILE that fails is named with its reason on standard error, and the others go on.\n"
@@ -83,7 +95,7 @@ constexpr const char* kSeveralHelp =
     "\n";
 
 constexpr const char* kSurveyHelp =
-    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"
+    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n"
     "\n"
     "Tells whether the dead-time correction is the same throughout FILE and, if so, whether\n"
     "it is enabled and with which dead time in nanoseconds. With several FILEs each line\n"
@@ -97,7 +109,7 @@ constexpr const char* kSurveyHelp =
     "                   has file, error and error_kind.\n";
 
 constexpr const char* kRecordsHelp =
-    "Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] FILE...\n"
+    "Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] [--files-from LIST] FILE...\n"
     "\n"
     "Lists the records of FILE in file order, one tab-separated row each under a row of\n"
     "column names:\n"
@@ -130,7 +142,8 @@ constexpr const char* kRecordsHelp =
 constexpr const char* kRewriteHelp =
     "Usage: binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"
     "       binx-deadtime-cli rewrite (--dead-time NS | --no-correction)\n"
-    "                         (--output-dir DIR | --suffix SUFFIX | --in-place) [--jobs N] FILE...\n"
+    "                         (--output-dir DIR | --suffix SUFFIX | --in-place)\n"
+    "                         [--jobs N] [--files-from LIST] FILE...\n"
     "\n"
     "Returns the counts of every correctable record of INPUT to uncorrected counts, each with\n"
     "its own stored dead time, and stores the result at OUTPUT (which may be INPUT):\n"
@@ -157,13 +170,13 @@ struct UsageError {
   std::string What;
 };
 
-// A digit or a full stop after the dash makes a number, so that "--dead-time -100" reads a
-// negative dead time while "--dead-time --no-correction" lacks its value.
+// A digit or a full stop after the dash makes a number or a file name such as "-1.binx", not
+// an option.
 bool LooksLikeOption(std::string_view word) {
   return word.size() >= 2 && word[0] == '-' && (word[1] < '0' || word[1] > '9') && word[1] != '.';
 }
 
-enum class OptionId { Help, DeadTime, NoCorrection, Format, Jobs, OutputDir, Suffix, InPlace };
+enum class OptionId { Help, DeadTime, NoCorrection, Format, Jobs, OutputDir, Suffix, InPlace, FilesFrom };
 
 struct Option {
   std::string_view Name;
@@ -177,6 +190,7 @@ struct CommandLine {
   bool NoCorrection = false;
   std::optional<std::string> Format;
   std::optional<std::string> Jobs;
+  std::optional<std::string> FilesFrom;  // a file of FILEs, one per line; "-" standard input
   // A rewrite of many files: where each goes, by the option that says it and its value.
   std::optional<OutputRule> Rule;
   std::string RuleOption;
@@ -191,15 +205,39 @@ struct Command {
   int (*Body)(const CommandLine& line, std::ostream& out, std::ostream& err);
 };
 
+constexpr std::array<Option, 2> kHelpOptions{{{"--help", OptionId::Help, false}, {"-h", OptionId::Help, false}}};
+
 const Option* FindOption(const Command& command, std::string_view name) {
-  static constexpr std::array<Option, 2> help{{{"--help", OptionId::Help, false}, {"-h", OptionId::Help, false}}};
-  for (const Option& option : help) {
+  for (const Option& option : kHelpOptions) {
     if (option.Name == name) return &option;
   }
   for (const Option& option : command.Options) {
     if (option.Name == name) return &option;
   }
   return nullptr;
+}
+
+// "unknown option '--dead'", and where it begins the name of options the user could have
+// meant, those: "; did you mean '--dead-time'?".
+std::string UnknownOption(std::string_view name, std::span<const std::string_view> known) {
+  std::string text = "unknown option '" + std::string(name) + "'";
+  if (!name.starts_with("--")) return text;
+  std::vector<std::string_view> meant;
+  for (const std::string_view option : known) {
+    if (option.starts_with(name)) meant.push_back(option);
+  }
+  for (std::size_t i = 0; i < meant.size(); ++i) {
+    text += i == 0 ? "; did you mean '" : i + 1 == meant.size() ? " or '" : ", '";
+    text += std::string(meant[i]) + "'";
+  }
+  if (!meant.empty()) text += "?";
+  return text;
+}
+
+std::string UnknownOption(const Command& command, std::string_view name) {
+  std::vector<std::string_view> known{kHelpOptions[0].Name};
+  for (const Option& option : command.Options) known.push_back(option.Name);
+  return UnknownOption(name, known);
 }
 
 void SetOnce(std::optional<std::string>& slot, const Command& command, const std::string& name, std::string value) {
@@ -235,15 +273,15 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
     const std::size_t equals = word.starts_with("--") ? word.find('=') : std::string::npos;
     const std::string name = word.substr(0, equals);
     const Option* option = FindOption(command, name);
-    if (option == nullptr) throw UsageError(command.Name, "unknown option '" + name + "'");
+    if (option == nullptr) throw UsageError(command.Name, UnknownOption(command, name));
     std::string value;
     if (equals != std::string::npos) {
       if (!option->TakesValue) throw UsageError(command.Name, name + " takes no value");
       value = word.substr(equals + 1);
     } else if (option->TakesValue) {
-      if (i + 1 >= words.size() || LooksLikeOption(words[i + 1])) {
-        throw UsageError(command.Name, name + " needs a value");
-      }
+      // The next word whatever it looks like, as getopt takes it: "--dead-time --no-correction"
+      // is a dead time that is not a number, not a dead time left out.
+      if (i + 1 >= words.size()) throw UsageError(command.Name, name + " needs a value");
       value = words[++i];
     }
     switch (option->Id) {
@@ -271,6 +309,9 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
         break;
       case OptionId::InPlace:
         SetRule(line, command, name, OutputRule::InPlace, value);
+        break;
+      case OptionId::FilesFrom:
+        SetOnce(line.FilesFrom, command, name, value);
         break;
     }
   }
@@ -336,17 +377,9 @@ void FrameJson(Batch& batch) {
 int IndentOf(const Batch& batch) { return batch.Files.size() > 1 ? 1 : 0; }
 
 void AddCurrentError(Json& object, FileOutcome& outcome) {
-  outcome.Error = CurrentFailureMessage();
-  std::optional<ErrorKind> kind;
-  try {
-    throw;
-  } catch (const BinxError& error) {
-    kind = error.Kind();
-  } catch (const std::bad_alloc&) {
-    kind = ErrorKind::OutOfMemory;
-  } catch (const std::exception&) {
-  }
-  AddError(object, *outcome.Error, kind);
+  const app::Failure failure = app::CurrentFailure();
+  outcome.Error = failure.Message;
+  AddError(object, failure.Message, failure.Kind);
 }
 
 std::string SurveyText(const DeadTimeSurvey& survey) {
@@ -387,6 +420,27 @@ int Survey(const CommandLine& line, std::ostream& out, std::ostream& err) {
   return RunBatch(batch, work, out, err) ? 0 : 1;
 }
 
+// Gathers a file's output into pieces big enough that handing each one over costs little.
+class Pieces {
+ public:
+  explicit Pieces(OutputSink& sink) : sink_(sink) {}
+  std::string& Text() { return text_; }
+  void Added() {
+    if (text_.size() >= kPieceSize) HandOver();
+  }
+  void HandOver() {
+    if (!text_.empty()) sink_.Write(text_);
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kPieceSize = std::size_t{64} << 10;
+  OutputSink& sink_;
+  std::string text_;
+};
+
+// Each row or record object goes out as it is made: the listing of a big file is larger than
+// its records' headers.
 int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
   static constexpr std::array<std::string_view, 1> names{"FILE"};
   CheckOperands("records", line, names, true);
@@ -398,37 +452,48 @@ int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
   } else if (several) {
     batch.Before = "file\t" + std::string(RecordColumnNames);
   }
-  const auto work = [&](std::size_t file) {
+  const auto work = [&](std::size_t file, OutputSink& sink) {
     const std::string& name = batch.Files[file];
     FileOutcome outcome;
+    app::OpenedFile opened;
     if (json) {
-      Json object{{"file", name}};
       try {
-        FileImage image = app::LoadBinxImage(app::PathFromUtf8(name));
-        const std::int32_t version = ReadVersionWord(image.Bytes().first<2>());
-        object["bin_version"] = version;
-        object["records"] = Json::array();
-        Json& records = object["records"];
-        try {
-          ReportRecords(image, version, [&](const RecordReport& report) { records.push_back(RecordObject(report)); });
-        } catch (const std::exception&) {
-          AddCurrentError(object, outcome);
-        }
+        opened = app::LoadBinxFile(app::PathFromUtf8(name));
       } catch (const std::exception&) {
+        Json object{{"file", name}};
         AddCurrentError(object, outcome);
+        outcome.Out = JsonText(object, IndentOf(batch));
+        return outcome;
       }
-      outcome.Out = JsonText(object, IndentOf(batch));
+      Pieces pieces(sink);
+      RecordsObjectWriter writer(pieces.Text(), name, opened.BinVersion, IndentOf(batch));
+      std::optional<app::Failure> failure;
+      try {
+        ReportRecords(opened.Image, opened.BinVersion, [&](const RecordReport& report) {
+          writer.Add(report);
+          pieces.Added();
+        });
+      } catch (const std::exception&) {
+        failure = app::CurrentFailure();
+        outcome.Error = failure->Message;
+      }
+      writer.End(failure ? &*failure : nullptr);
+      pieces.HandOver();
       return outcome;
     }
-    FileImage image = app::LoadBinxImage(app::PathFromUtf8(name));
-    std::ostringstream rows;
-    if (!several) rows << RecordColumnNames;
+    opened = app::LoadBinxFile(app::PathFromUtf8(name));
+    Pieces rows(sink);
+    if (!several) rows.Text() += RecordColumnNames;
+    const std::string prefix = several ? OneLine(name) + '\t' : std::string();
     try {
-      WriteRecordRows(image, ReadVersionWord(image.Bytes().first<2>()), rows, several ? OneLine(name) + '\t' : "");
+      ReportRecords(opened.Image, opened.BinVersion, [&](const RecordReport& report) {
+        AppendRecordRow(rows.Text(), report, prefix);
+        rows.Added();
+      });
     } catch (const std::exception&) {
       outcome.Error = CurrentFailureMessage();
     }
-    outcome.Out = std::move(rows).str();
+    rows.HandOver();
     return outcome;
   };
   return RunBatch(batch, work, out, err) ? 0 : 1;
@@ -500,11 +565,11 @@ int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err) {
 const Command* FindCommand(std::string_view name) {
   static const std::array<Command, 3> commands{{
       {"survey",
-       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}},
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true}},
        kSurveyHelp,
        Survey},
       {"records",
-       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}},
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true}},
        kRecordsHelp,
        Records},
       {"rewrite",
@@ -513,7 +578,8 @@ const Command* FindCommand(std::string_view name) {
         {"--output-dir", OptionId::OutputDir, true},
         {"--suffix", OptionId::Suffix, true},
         {"--in-place", OptionId::InPlace, false},
-        {"--jobs", OptionId::Jobs, true}},
+        {"--jobs", OptionId::Jobs, true},
+        {"--files-from", OptionId::FilesFrom, true}},
        kRewriteHelp,
        Rewrite},
   }};
@@ -521,6 +587,41 @@ const Command* FindCommand(std::string_view name) {
     if (command.Name == name) return &command;
   }
   return nullptr;
+}
+
+// One name per line. No name is empty, so an empty line is passed over, and a carriage return
+// before the newline ends the line of a list written on Windows rather than the name.
+void ReadListedFiles(std::istream& list, const Command& command, const std::string& listName,
+                     std::vector<std::string>& files) {
+  std::string name;
+  for (std::size_t number = 1; std::getline(list, name); ++number) {
+    if (name.ends_with('\r')) name.pop_back();
+    if (name.empty()) continue;
+    // The system would be handed the name only up to the NUL, which is another file.
+    if (name.find('\0') != std::string::npos) {
+      throw UsageError(command.Name, "--files-from: line " + std::to_string(number) + " of '" + listName +
+                                         "' holds a NUL byte");
+    }
+    files.push_back(std::move(name));
+  }
+}
+
+// The FILEs named in listName ("-": standard input) go after those on the command line.
+void AddListedFiles(const Command& command, const std::string& listName, std::vector<std::string>& files) {
+  if (listName == "-") {
+    ReadListedFiles(std::cin, command, listName, files);
+    if (std::cin.bad()) throw BinxError(ErrorKind::StreamRead);
+    return;
+  }
+  const std::filesystem::path path = app::PathFromUtf8(listName);
+  std::error_code ignored;
+  // A folder opens for reading and then reads as nothing at all.
+  if (std::filesystem::is_directory(path, ignored)) throw app::CannotOpenError(path, EISDIR);
+  errno = 0;
+  std::ifstream list(path, std::ios::binary);
+  if (!list) throw app::CannotOpenError(path, errno != 0 ? errno : EIO);
+  ReadListedFiles(list, command, listName, files);
+  if (list.bad()) throw app::CannotOpenError(path, errno != 0 ? errno : EIO);
 }
 
 int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -537,12 +638,20 @@ int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   }
   const Command* command = FindCommand(first);
   if (command == nullptr) {
-    throw UsageError({}, (LooksLikeOption(first) ? "unknown option '" : "unknown command '") + first + "'");
+    static constexpr std::array<std::string_view, 2> programOptions{"--help", "--version"};
+    throw UsageError({}, LooksLikeOption(first) ? UnknownOption(first, programOptions) : "unknown command '" + first + "'");
   }
-  const CommandLine line = Parse(*command, std::span(arguments).subspan(1));
+  CommandLine line = Parse(*command, std::span(arguments).subspan(1));
   if (line.Help) {
     out << command->Help << kJobsHelp << kSeveralHelp << kFooter;
     return 0;
+  }
+  if (line.FilesFrom) {
+    // Said before the list is read, which may be all of standard input.
+    if (command->Name == "rewrite" && !line.Rule) {
+      throw UsageError("rewrite", "--files-from needs --output-dir, --suffix or --in-place");
+    }
+    AddListedFiles(*command, *line.FilesFrom, line.Operands);
   }
   return command->Body(line, out, err);
 }
@@ -564,10 +673,8 @@ int Run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   } catch (const UsageError& error) {
     err << OneLine(error.What) << '\n' << kUsage;
     return 2;
-  } catch (const std::bad_alloc&) {
-    return Fail(out, err, messages::OutOfMemory);
-  } catch (const std::exception& error) {
-    return Fail(out, err, error.what());
+  } catch (const std::exception&) {
+    return Fail(out, err, app::CurrentFailure().Message);
   }
   // A full disk or a closed pipe behind standard output must not pass for success; where files
   // failed, their reasons are what is reported.

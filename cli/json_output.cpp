@@ -111,6 +111,37 @@ const char* ErrorKindName(ErrorKind kind) {
   return "unknown";
 }
 
+namespace {
+
+std::string ScalarText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace
+
+RecordsObjectWriter::RecordsObjectWriter(std::string& text, std::string_view file, std::int32_t binVersion, int indent)
+    : text_(text), margin_(static_cast<std::size_t>(indent) * 2, ' '), indent_(indent) {
+  text_ += margin_ + "{\n" + margin_ + "  \"file\": " + ScalarText(file) + ",\n" + margin_ +
+           "  \"bin_version\": " + std::to_string(binVersion) + ",\n" + margin_ + "  \"records\": [";
+}
+
+void RecordsObjectWriter::Add(const RecordReport& report) {
+  text_ += anyRecords_ ? ",\n" : "\n";
+  text_ += JsonText(RecordObject(report), indent_ + 2);
+  anyRecords_ = true;
+}
+
+void RecordsObjectWriter::End(const app::Failure* failure) {
+  if (anyRecords_) text_ += "\n" + margin_ + "  ";
+  text_ += ']';
+  if (failure != nullptr) {
+    Json error;
+    AddError(error, failure->Message, failure->Kind);
+    for (const auto& member : error.items()) {
+      text_ += ",\n" + margin_ + "  " + ScalarText(member.key()) + ": " + ScalarText(member.value());
+    }
+  }
+  text_ += "\n" + margin_ + "}";
+}
+
 std::string JsonText(const Json& object, int indent) {
   // A name is whatever bytes the file system holds; the library would throw at the first one
   // that is not UTF-8.

@@ -4,6 +4,8 @@
 #include "core/dead_time_survey.h"
 #include "core/record_report.h"
 
+#include "app/failure.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -31,6 +33,24 @@ void AddError(Json& object, std::string_view message, std::optional<ErrorKind> k
 
 // "stream_read", "cannot_open", ... for each kind.
 [[nodiscard]] const char* ErrorKindName(ErrorKind kind);
+
+// The records object of one file (file, bin_version, records, and error and error_kind when
+// the listing stops) written as text piece by piece while the records are walked, so that the
+// listing of a big file never stands whole in memory; the same text as JsonText of the whole
+// object. Each piece is appended to text, which the caller may empty between them.
+class RecordsObjectWriter {
+ public:
+  RecordsObjectWriter(std::string& text, std::string_view file, std::int32_t binVersion, int indent);
+  void Add(const RecordReport& report);
+  // The end of the object; with failure, why the listing stopped.
+  void End(const app::Failure* failure);
+
+ private:
+  std::string& text_;
+  std::string margin_;
+  int indent_;
+  bool anyRecords_ = false;
+};
 
 // The object as text, each line indented by indent levels of two spaces, so that it can stand
 // inside an array; without a newline at its end. Bytes that are not UTF-8

@@ -2,9 +2,6 @@
 
 #include "app/dead_time_text.h"
 #include "app/record_counts.h"
-#include "core/record_report.h"
-
-#include <ostream>
 
 namespace binx::cli {
 
@@ -17,14 +14,23 @@ const char* RewritableText(const RecordReport& report) {
 
 }  // namespace
 
-void WriteRecordRows(FileImage& image, std::int32_t binVersion, std::ostream& out, std::string_view linePrefix) {
-  ReportRecords(image, binVersion, [&](const RecordReport& r) {
-    out << linePrefix << r.Number << '\t' << r.Offset << '\t' << static_cast<int>(r.MeasType) << '\t'
-        << app::RecordTypeName(r) << '\t' << r.PointCount << '\t' << (r.Correctable ? "yes" : "no")
-        << '\t' << static_cast<int>(r.DTenabled) << '\t'
-        << app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, ".") << '\t'
-        << app::AgreementText(r.Agreement) << '\t' << RewritableText(r) << '\n';
-  });
+void AppendRecordRow(std::string& rows, const RecordReport& r, std::string_view linePrefix) {
+  const auto column = [&](std::string_view text) {
+    rows += text;
+    rows += '\t';
+  };
+  rows += linePrefix;
+  column(std::to_string(r.Number));
+  column(std::to_string(r.Offset));
+  column(std::to_string(static_cast<int>(r.MeasType)));
+  column(app::RecordTypeName(r));
+  column(std::to_string(r.PointCount));
+  column(r.Correctable ? "yes" : "no");
+  column(std::to_string(static_cast<int>(r.DTenabled)));
+  column(app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, "."));
+  column(app::AgreementText(r.Agreement));
+  rows += RewritableText(r);
+  rows += '\n';
 }
 
 }  // namespace binx::cli

@@ -52,6 +52,19 @@ _binx_deadtime_cli_folders()
     fi
 }
 
+# A list of FILEs is any file, or "-" for standard input.
+_binx_deadtime_cli_lists()
+{
+    if declare -F _filedir >/dev/null; then
+        _filedir
+    else
+        local IFS=$'\n'
+        COMPREPLY=($(compgen -f -- "$cur"))
+        compopt -o filenames 2>/dev/null
+    fi
+    [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
+}
+
 _binx_deadtime_cli()
 {
     local cur prev words cword split
@@ -75,14 +88,14 @@ _binx_deadtime_cli()
     case ${words[1]} in
         survey)
             formats='text json'
-            options='--format --jobs --help'
+            options='--format --jobs --files-from --help'
             ;;
         records)
             formats='tsv json'
-            options='--format --jobs --help'
+            options='--format --jobs --files-from --help'
             ;;
         rewrite)
-            options='--dead-time --no-correction --output-dir --suffix --in-place --jobs --help'
+            options='--dead-time --no-correction --output-dir --suffix --in-place --jobs --files-from --help'
             ;;
         *)
             return
@@ -109,6 +122,10 @@ _binx_deadtime_cli()
             ;;
         --suffix)
             [[ ${words[1]} == rewrite ]] && COMPREPLY=($(compgen -W '_DTmod' -- "$cur"))
+            return
+            ;;
+        --files-from)
+            _binx_deadtime_cli_lists
             return
             ;;
         --jobs | --dead-time)

@@ -10,6 +10,7 @@
 
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
+#include "app/failure.h"
 #include "app/open_workflow.h"
 #include "app/save_workflow.h"
 #include "core/binx_error.h"
@@ -172,10 +173,8 @@ void TForm1::Guarded(Action&& action) {
   try {
     std::forward<Action>(action)();
     return;
-  } catch (const std::bad_alloc&) {
-    message = binx::ui::FromUtf8(binx::app::WithFullStop(binx::messages::OutOfMemory));
-  } catch (const std::exception& error) {
-    message = binx::ui::FromUtf8(binx::app::WithFullStop(error.what()));
+  } catch (const std::exception&) {
+    message = binx::ui::FromUtf8(binx::app::WithFullStop(binx::app::CurrentFailure().Message));
   }
   Dialogs.ShowError(this, ApplicationTitle, message);
 }

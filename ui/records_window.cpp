@@ -7,6 +7,7 @@
 
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
+#include "app/failure.h"
 #include "app/opened_file.h"
 #include "app/record_counts.h"
 #include "core/binx_error.h"
@@ -117,10 +118,8 @@ void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file) {
     try {
       listing = binx::app::ListRecords(*file);
       stopped = binx::ui::FromUtf8(binx::app::StopText(listing));
-    } catch (const std::bad_alloc&) {
-      stopped = Sentence(binx::messages::OutOfMemory);
-    } catch (const std::exception& error) {
-      stopped = Sentence(error.what());
+    } catch (const std::exception&) {
+      stopped = Sentence(binx::app::CurrentFailure().Message);
     }
   }
   Model->SetListing(std::move(listing));
@@ -221,9 +220,7 @@ void TfrmRecords::PlotCurrent() {
     } else {
       pltCounts->Plot(counts.Time.Seconds, counts.Stored, counts.Saved, QString());
     }
-  } catch (const std::bad_alloc&) {
-    pltCounts->Clear(Sentence(binx::messages::OutOfMemory));
-  } catch (const std::exception& error) {
-    pltCounts->Clear(Sentence(error.what()));
+  } catch (const std::exception&) {
+    pltCounts->Clear(Sentence(binx::app::CurrentFailure().Message));
   }
 }

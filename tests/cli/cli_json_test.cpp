@@ -1,18 +1,13 @@
-// "--format json": the documents read back with nlohmann::json and checked against the core's
-// own report of the same bytes.
+// "--format json": the documents read back with nlohmann::json and checked against the values
+// the records hold, written out.
 #include "tests/app/temp_dir.h"
 #include "tests/cli/run_cli.h"
 #include "tests/support/record_builder.h"
-
-#include "app/record_counts.h"
-#include "core/file_image.h"
-#include "core/record_report.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -46,20 +41,6 @@ std::vector<std::string> Keys(const Json& object) {
   return keys;
 }
 
-// dead_time_s and dead_time_ns as the stored float says, or null and the word for it.
-void ExpectDeadTime(const Json& object, float stored, const std::string& where) {
-  const double exact = static_cast<double>(stored);
-  if (std::isfinite(exact)) {
-    EXPECT_EQ(object.at("dead_time_s").get<double>(), exact) << where;
-    EXPECT_EQ(object.at("dead_time_ns").get<double>(), exact * 1e9) << where;
-    EXPECT_FALSE(object.contains("dead_time_nonfinite")) << where;
-  } else {
-    EXPECT_TRUE(object.at("dead_time_s").is_null()) << where;
-    EXPECT_TRUE(object.at("dead_time_ns").is_null()) << where;
-    EXPECT_EQ(object.at("dead_time_nonfinite"), std::isnan(exact) ? "nan" : exact > 0 ? "inf" : "-inf") << where;
-  }
-}
-
 class CliJson : public ::testing::Test {
  protected:
   std::string Write(const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -70,7 +51,7 @@ class CliJson : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(CliJson, RecordsHoldEveryFieldOfTheCoreReport) {
+TEST_F(CliJson, RecordsHoldEveryFieldOfTheRecord) {
   RecordFields xrf = Osl({1, 2});
   xrf.MeasType = 13;
   RecordFields noPoints = Osl({});
@@ -82,13 +63,36 @@ TEST_F(CliJson, RecordsHoldEveryFieldOfTheCoreReport) {
           Osl({1}, 1, FloatFromBits(0x7FC00000U)), noPoints, Osl({1}, 1, kInf), Osl({1}, 1, -kInf), unknown});
   std::vector<std::uint8_t> cut = bytes;
   cut.resize(cut.size() - 1);
-  std::vector<RecordReport> reports;
-  FileImage image = FileImage::FromBytes(bytes);
-  ReportRecords(image, 8, [&](const RecordReport& r) { reports.push_back(r); });
-  ASSERT_EQ(reports.size(), 9U);
+  // Headers of 507 bytes and 4 bytes a count. 24.7e-9 as a float is 2.4700000267330324e-08 s.
   // Against the reference, record 2: the same, DTenabled 0, a NaN, no points with DTenabled 0
   // and dead time 0, and infinities that differ; types 13 and 200 take no part.
-  const std::vector<Json> agrees{nullptr, "ref", "yes", "no", "not_comparable", "no", "no", "no", nullptr};
+  const Json null = nullptr;
+  const std::vector<Json> expected{
+      {{"number", 1}, {"offset", 0}, {"type", 13}, {"rectype", 0}, {"name", "XRF"}, {"points", 2}, {"correctable", false},
+       {"dt_enabled", 0}, {"dead_time_s", 0.0}, {"dead_time_ns", 0.0}, {"agrees", null}, {"rewritable", null}},
+      {{"number", 2}, {"offset", 515}, {"type", 1}, {"rectype", 0}, {"name", "OSL"}, {"points", 1}, {"correctable", true},
+       {"dt_enabled", 1}, {"dead_time_s", 2.4700000267330324e-08}, {"dead_time_ns", 24.700000267330324},
+       {"agrees", "ref"}, {"rewritable", true}},
+      {{"number", 3}, {"offset", 1026}, {"type", 1}, {"rectype", 0}, {"name", "OSL"}, {"points", 1}, {"correctable", true},
+       {"dt_enabled", 1}, {"dead_time_s", 2.4700000267330324e-08}, {"dead_time_ns", 24.700000267330324},
+       {"agrees", "yes"}, {"rewritable", true}},
+      {{"number", 4}, {"offset", 1537}, {"type", 1}, {"rectype", 0}, {"name", "OSL"}, {"points", 1}, {"correctable", true},
+       {"dt_enabled", 0}, {"dead_time_s", 2.4700000267330324e-08}, {"dead_time_ns", 24.700000267330324},
+       {"agrees", "no"}, {"rewritable", true}},
+      {{"number", 5}, {"offset", 2048}, {"type", 1}, {"rectype", 0}, {"name", "OSL"}, {"points", 1}, {"correctable", true},
+       {"dt_enabled", 1}, {"dead_time_s", null}, {"dead_time_ns", null}, {"dead_time_nonfinite", "nan"},
+       {"agrees", "not_comparable"}, {"rewritable", true}},
+      {{"number", 6}, {"offset", 2559}, {"type", 1}, {"rectype", 0}, {"name", "OSL"}, {"points", 0}, {"correctable", true},
+       {"dt_enabled", 0}, {"dead_time_s", 0.0}, {"dead_time_ns", 0.0}, {"agrees", "no"}, {"rewritable", false}},
+      {{"number", 7}, {"offset", 3066}, {"type", 1}, {"rectype", 0}, {"name", "OSL"}, {"points", 1}, {"correctable", true},
+       {"dt_enabled", 1}, {"dead_time_s", null}, {"dead_time_ns", null}, {"dead_time_nonfinite", "inf"},
+       {"agrees", "no"}, {"rewritable", true}},
+      {{"number", 8}, {"offset", 3577}, {"type", 1}, {"rectype", 0}, {"name", "OSL"}, {"points", 1}, {"correctable", true},
+       {"dt_enabled", 1}, {"dead_time_s", null}, {"dead_time_ns", null}, {"dead_time_nonfinite", "-inf"},
+       {"agrees", "no"}, {"rewritable", true}},
+      {{"number", 9}, {"offset", 4088}, {"type", 200}, {"rectype", 0}, {"name", null}, {"points", 0}, {"correctable", false},
+       {"dt_enabled", 0}, {"dead_time_s", 0.0}, {"dead_time_ns", 0.0}, {"agrees", null}, {"rewritable", null}},
+  };
 
   const auto expectRecords = [&](const Json& object, std::size_t count, const std::string& file) {
     EXPECT_EQ(object.at("file"), file);
@@ -96,23 +100,12 @@ TEST_F(CliJson, RecordsHoldEveryFieldOfTheCoreReport) {
     ASSERT_EQ(object.at("records").size(), count) << file;
     for (std::size_t i = 0; i < count; ++i) {
       const Json& record = object.at("records")[i];
-      const RecordReport& report = reports[i];
-      const std::string where = file + " record " + std::to_string(i + 1);
-      std::vector<std::string> keys{"number", "offset", "type", "rectype", "name", "points", "correctable", "dt_enabled",
-                                    "dead_time_s", "dead_time_ns", "agrees", "rewritable"};
-      if (!std::isfinite(report.DeadTime)) keys.insert(keys.begin() + 10, "dead_time_nonfinite");
-      EXPECT_THAT(Keys(record), ElementsAreArray(keys)) << where;
-      EXPECT_EQ(record.at("number"), report.Number) << where;
-      EXPECT_EQ(record.at("offset"), report.Offset) << where;
-      EXPECT_EQ(record.at("type"), report.MeasType) << where;
-      const std::string name = app::MeasTypeName(report.MeasType);
-      EXPECT_EQ(record.at("name"), name == "-" ? Json(nullptr) : Json(name)) << where;
-      EXPECT_EQ(record.at("points"), report.PointCount) << where;
-      EXPECT_EQ(record.at("correctable"), report.Correctable) << where;
-      EXPECT_EQ(record.at("dt_enabled"), report.DTenabled) << where;
-      ExpectDeadTime(record, report.DeadTime, where);
-      EXPECT_EQ(record.at("agrees"), agrees[i]) << where;
-      EXPECT_EQ(record.at("rewritable"), report.Correctable ? Json(!report.ChannelTimeFails) : Json(nullptr)) << where;
+      // Keys in their order, and each value of its JSON type: 0.0 is a number, not an integer.
+      EXPECT_THAT(Keys(record), ElementsAreArray(Keys(expected[i]))) << file << " record " << i + 1;
+      for (const auto& [key, value] : expected[i].items()) {
+        EXPECT_EQ(record.at(key), value) << file << " record " << i + 1 << " " << key;
+        EXPECT_EQ(record.at(key).type_name(), std::string(value.type_name())) << file << " record " << i + 1 << " " << key;
+      }
     }
   };
   Write("all.binx", bytes);
@@ -132,30 +125,96 @@ TEST_F(CliJson, RecordsHoldEveryFieldOfTheCoreReport) {
   ASSERT_TRUE(array.is_array());
   ASSERT_EQ(array.size(), 3U);
   expectRecords(array[0], 8, "cut.binx");
+  EXPECT_THAT(Keys(array[0]), ElementsAreArray({"file", "bin_version", "records", "error", "error_kind"}));
   EXPECT_EQ(array[0].at("error"), "Stream read error.");
   EXPECT_EQ(array[0].at("error_kind"), "stream_read");
   EXPECT_EQ(array[1], single);
   EXPECT_THAT(Keys(array[2]), ElementsAreArray({"file", "error", "error_kind"}));
+  EXPECT_EQ(array[2].at("error"), "Cannot open file \"" + dir_.path().string() + "/missing.binx\". No such file or directory.");
   EXPECT_EQ(array[2].at("error_kind"), "cannot_open");
+}
+
+// The listing is written as it is made; its text is laid out all the same, two spaces a level,
+// and one level further in the array of several files.
+TEST_F(CliJson, AListingCutShortIsOneDocumentLaidOutInFull) {
+  std::vector<std::uint8_t> bytes = BuildFile(8, {Osl({1}, 1, 24.7e-9F), Osl({2})});
+  bytes.resize(511 + 100);  // the second header cut short
+  Write("cut.binx", bytes);
+  Write("empty.binx", {8, 0});
+  const std::string cut =
+      "{\n"
+      "  \"file\": \"cut.binx\",\n"
+      "  \"bin_version\": 8,\n"
+      "  \"records\": [\n"
+      "    {\n"
+      "      \"number\": 1,\n"
+      "      \"offset\": 0,\n"
+      "      \"type\": 1,\n"
+      "      \"rectype\": 0,\n"
+      "      \"name\": \"OSL\",\n"
+      "      \"points\": 1,\n"
+      "      \"correctable\": true,\n"
+      "      \"dt_enabled\": 1,\n"
+      "      \"dead_time_s\": 2.4700000267330324e-08,\n"
+      "      \"dead_time_ns\": 24.700000267330324,\n"
+      "      \"agrees\": \"ref\",\n"
+      "      \"rewritable\": true\n"
+      "    }\n"
+      "  ],\n"
+      "  \"error\": \"Stream read error.\",\n"
+      "  \"error_kind\": \"stream_read\"\n"
+      "}";
+  const std::string empty =
+      "{\n"
+      "  \"file\": \"empty.binx\",\n"
+      "  \"bin_version\": 8,\n"
+      "  \"records\": [],\n"
+      "  \"error\": \"Stream read error.\",\n"
+      "  \"error_kind\": \"stream_read\"\n"
+      "}";
+  const auto indented = [](const std::string& text) {
+    std::string out = "  ";
+    for (const char c : text) out += c == '\n' ? std::string("\n  ") : std::string(1, c);
+    return out;
+  };
+  Result r = Run({"records", "--format", "json", "cut.binx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, cut + "\n");
+  r = Run({"records", "--format", "json", "empty.binx"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, empty + "\n");
+  for (const char* jobs : {"1", "2"}) {
+    r = Run({"records", "--format", "json", "--jobs", jobs, "cut.binx", "empty.binx", "cut.binx"});
+    EXPECT_EQ(r.status, 1) << jobs;
+    EXPECT_EQ(r.out, "[\n" + indented(cut) + ",\n" + indented(empty) + ",\n" + indented(cut) + "\n]\n") << jobs;
+  }
 }
 
 TEST_F(CliJson, SurveyGivesTheReferenceRecordsSettingsOrNull) {
   RecordFields xrf = Osl({1});
   xrf.MeasType = 13;
+  const Json null = nullptr;
   struct Row {
     std::string file;
     std::vector<RecordFields> records;
     bool consistent;
     bool found;
-    int dtEnabled;  // -1: null
-    float deadTime;
+    Json dtEnabled;
+    Json deadTimeS;
+    Json deadTimeNs;
+    const char* nonfinite;  // nullptr: no such key
   };
   const std::vector<Row> rows{
-      {"corrected.binx", {Osl({5}, 1, 24.7e-9F), Osl({6}, 1, 24.7e-9F)}, true, true, 1, 24.7e-9F},
-      {"inconsistent.binx", {Osl({5}, 0, 1e-8F), Osl({6}, 1, 1e-8F)}, false, true, 0, 1e-8F},
-      {"nothing.binx", {xrf}, true, false, -1, 0.0F},
-      {"nan.binx", {Osl({5}, 1, FloatFromBits(0x7FC00000U))}, true, true, 1, FloatFromBits(0x7FC00000U)},
-      {"inf.binx", {Osl({5}, 1, kInf)}, true, true, 1, kInf},
+      {"corrected.binx", {Osl({5}, 1, 24.7e-9F), Osl({6}, 1, 24.7e-9F)}, true, true, 1, 2.4700000267330324e-08,
+       24.700000267330324, nullptr},
+      {"inconsistent.binx", {Osl({5}, 0, 1e-8F), Osl({6}, 1, 1e-8F)}, false, true, 0, 9.99999993922529e-09,
+       9.99999993922529, nullptr},
+      {"nothing.binx", {xrf}, true, false, null, null, null, nullptr},
+      {"nan.binx", {Osl({5}, 1, FloatFromBits(0x7FC00000U))}, true, true, 1, null, null, "nan"},
+      // Shown nowhere here, a signalling NaN fails nothing (the text survey, which shows it, fails).
+      {"snan.binx", {Osl({5}, 1, FloatFromBits(0x7F800001U))}, true, true, 1, null, null, "nan"},
+      {"inf.binx", {Osl({5}, 1, kInf)}, true, true, 1, null, null, "inf"},
+      {"minf.binx", {Osl({5}, 0, -kInf)}, true, true, 0, null, null, "-inf"},
   };
   std::vector<std::string> all{"survey", "--format", "json"};
   for (const Row& row : rows) {
@@ -170,19 +229,22 @@ TEST_F(CliJson, SurveyGivesTheReferenceRecordsSettingsOrNull) {
     EXPECT_EQ(r.status, 0) << row.file << ": " << r.err;
     const Json object = Parsed(r);
     EXPECT_EQ(array[i], object) << row.file;
+    std::vector<std::string> keys{"file", "bin_version", "consistent", "found", "dt_enabled", "dead_time_s", "dead_time_ns"};
+    if (row.nonfinite != nullptr) keys.emplace_back("dead_time_nonfinite");
+    keys.emplace_back("verdict");
+    EXPECT_THAT(Keys(object), ElementsAreArray(keys)) << row.file;
     EXPECT_EQ(object.at("file"), row.file);
     EXPECT_EQ(object.at("bin_version"), 7);
     EXPECT_EQ(object.at("consistent"), row.consistent) << row.file;
     EXPECT_EQ(object.at("found"), row.found) << row.file;
-    EXPECT_EQ(object.at("dt_enabled"), row.dtEnabled < 0 ? Json(nullptr) : Json(row.dtEnabled)) << row.file;
-    if (row.found) {
-      ExpectDeadTime(object, row.deadTime, row.file);
-    } else {
-      EXPECT_TRUE(object.at("dead_time_s").is_null() && object.at("dead_time_ns").is_null()) << row.file;
+    EXPECT_EQ(object.at("dt_enabled"), row.dtEnabled) << row.file;
+    EXPECT_EQ(object.at("dead_time_s"), row.deadTimeS) << row.file;
+    EXPECT_EQ(object.at("dead_time_ns"), row.deadTimeNs) << row.file;
+    if (row.nonfinite != nullptr) {
+      EXPECT_EQ(object.at("dead_time_nonfinite"), row.nonfinite) << row.file;
     }
     EXPECT_EQ(object.at("verdict"), row.consistent ? "Dead time correction consistent throughout the BIN file"
                                                    : "Dead time correction is not consistent throughout the BIN file");
-    EXPECT_EQ(Keys(object).back(), "verdict");
   }
 }
 

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -29,6 +30,7 @@ using testing::TempDir;
 using testing::WriteBytes;
 using testing::Result;
 using testing::RunCli;
+using testing::RunProgram;
 using testing::Sink;
 
 class Cli : public ::testing::Test {
@@ -70,27 +72,36 @@ TEST_F(Cli, SurveyPrintsTheVerdictAndTheDeadTime) {
 
 TEST_F(Cli, FailuresPrintOneLineOnStandardErrorAndNothingElse) {
   const std::string abs = dir_.path().string();
-  RecordFields cut = Osl({1});
   std::vector<std::uint8_t> truncated = BuildFile(8, {Osl({1}), Osl({2})});
   truncated.resize(truncated.size() - 300);
   struct Row {
     std::vector<std::string> args;
     std::string err;
+    const char* kind;  // as JSON names it, for the commands that have JSON
   };
   const std::vector<Row> rows{
-      {{"survey", Write("v262", {0x06, 0x01, 0, 0})}, "This program only supports version 6, 7 and 8 BINX files.\n"},
-      {{"survey", Write("one", {8})}, "Stream read error.\n"},
-      {{"survey", abs + "/missing.binx"}, "Cannot open file \"" + abs + "/missing.binx\". No such file or directory.\n"},
-      {{"survey", Write("cut", truncated)}, "Stream read error.\n"},
-      {{"records", Write("v5", {5, 0})}, "This program only supports version 6, 7 and 8 BINX files.\n"},
+      {{"survey", Write("v262", {0x06, 0x01, 0, 0})}, "This program only supports version 6, 7 and 8 BINX files.\n",
+       "unsupported_version"},
+      {{"survey", Write("one", {8})}, "Stream read error.\n", "stream_read"},
+      {{"survey", abs + "/missing.binx"}, "Cannot open file \"" + abs + "/missing.binx\". No such file or directory.\n",
+       "cannot_open"},
+      {{"survey", Write("cut", truncated)}, "Stream read error.\n", "stream_read"},
+      {{"records", Write("v5", {5, 0})}, "This program only supports version 6, 7 and 8 BINX files.\n",
+       "unsupported_version"},
+      {{"records", abs}, "Cannot open file \"" + abs + "\". Is a directory.\n", "cannot_open"},
       {{"rewrite", Write("ok", BuildFile(8, {Osl({1})})), abs + "/nodir/out.binx", "--dead-time", "10"},
-       "Cannot create file \"" + abs + "/nodir/out.binx\". No such file or directory.\n"},
+       "Cannot create file \"" + abs + "/nodir/out.binx\". No such file or directory.\n", nullptr},
   };
   for (const Row& row : rows) {
-    const Result r = RunCli(row.args);
+    Result r = RunCli(row.args);
     EXPECT_EQ(r.status, 1) << row.args[1];
     EXPECT_EQ(r.out, "") << row.args[1];
     EXPECT_EQ(r.err, row.err) << row.args[1];
+    if (row.kind == nullptr) continue;
+    r = RunCli({row.args[0], "--format", "json", row.args[1]});
+    EXPECT_EQ(r.status, 1) << row.args[1];
+    EXPECT_EQ(r.err, row.err) << row.args[1];
+    EXPECT_THAT(r.out, HasSubstr("\"error_kind\": \"" + std::string(row.kind) + "\"\n}")) << row.args[1];
   }
 }
 
@@ -216,8 +227,6 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
       {{"rewrite", "--no-correction", "--", "in.binx", "out.binx", "--dead-time"},
        "binx-deadtime-cli: rewrite: extra operand '--dead-time'"},
       {{"rewrite", "in.binx", "out.binx", "--dead-time"}, "binx-deadtime-cli: rewrite: --dead-time needs a value"},
-      {{"rewrite", "in.binx", "out.binx", "--dead-time", "--no-correction"},
-       "binx-deadtime-cli: rewrite: --dead-time needs a value"},
       {{"rewrite", "in.binx", "out.binx", "--dead-time", "10", "--no-correction"},
        "binx-deadtime-cli: rewrite: --dead-time and --no-correction cannot be given together"},
       {{"rewrite", "in.binx", "out.binx", "--dead-time=10", "--dead-time", "10"},
@@ -227,6 +236,19 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
       {{"rewrite", "in.binx", "out.binx", "--no-correction=yes"},
        "binx-deadtime-cli: rewrite: --no-correction takes no value"},
       {{"rewrite", "in.binx", "out.binx", "--unknown"}, "binx-deadtime-cli: rewrite: unknown option '--unknown'"},
+      {{"rewrite", "in.binx", "out.binx", "--dead", "10"},
+       "binx-deadtime-cli: rewrite: unknown option '--dead'; did you mean '--dead-time'?"},
+      {{"rewrite", "--suff=_x", "--no-correction", "in.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--suff'; did you mean '--suffix'?"},
+      {{"survey", "--f", "json", "in.binx"},
+       "binx-deadtime-cli: survey: unknown option '--f'; did you mean '--format' or '--files-from'?"},
+      {{"records", "--he"}, "binx-deadtime-cli: records: unknown option '--he'; did you mean '--help'?"},
+      {{"survey", "-f", "json", "in.binx"}, "binx-deadtime-cli: survey: unknown option '-f'"},
+      {{"--vers"}, "binx-deadtime-cli: unknown option '--vers'; did you mean '--version'?"},
+      {{"rewrite", "in.binx", "out.binx", "--files-from", "list", "--no-correction"},
+       "binx-deadtime-cli: rewrite: --files-from needs --output-dir, --suffix or --in-place"},
+      {{"survey", "--files-from", "list", "--files-from=list"}, "binx-deadtime-cli: survey: --files-from given twice"},
+      {{"records", "--files-from"}, "binx-deadtime-cli: records: --files-from needs a value"},
       {{"survey", "--format", "xml", "in.binx"}, "binx-deadtime-cli: survey: --format takes text or json, not 'xml'"},
       {{"records", "--format=text", "in.binx"}, "binx-deadtime-cli: records: --format takes tsv or json, not 'text'"},
       {{"survey", "--format", "json", "--format=text", "in.binx"}, "binx-deadtime-cli: survey: --format given twice"},
@@ -259,7 +281,8 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
   for (const Row& row : rows) {
     const Result r = RunCli(row.args, dir_.path());
     EXPECT_EQ(r.status, 2) << row.firstLine;
-    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"));
+    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] "
+                                                  "[--files-from LIST] FILE...\n"));
     EXPECT_EQ(r.out, "") << row.firstLine;
     EXPECT_THAT(dir_.Names(), ElementsAre("in.binx")) << row.firstLine;
   }
@@ -272,12 +295,16 @@ TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
   };
   const auto programHelp =
       AllOf(StartsWith("binx-deadtime-cli: checks and changes"), HasSubstr("rewrite INPUT OUTPUT --dead-time NS"),
-            HasSubstr("\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n"));
+            HasSubstr("\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n"));
   const std::vector<Row> rows{
       {{"--help"}, programHelp},
       {{"-h"}, programHelp},
-      {{"survey", "--help"}, StartsWith("Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] FILE...\n\nTells whether")},
-      {{"records", "missing.binx", "-h"}, StartsWith("Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] FILE...\n\nLists")},
+      {{"survey", "--help"},
+       StartsWith("Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n\n"
+                  "Tells whether")},
+      {{"records", "missing.binx", "-h"},
+       StartsWith("Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] [--files-from LIST] FILE...\n\n"
+                  "Lists")},
       {{"rewrite", "missing.binx", "--help", "--unknown"},
        AllOf(StartsWith("Usage: binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"),
              HasSubstr("--no-correction  left uncorrected"))},
@@ -305,6 +332,47 @@ TEST_F(Cli, ADoubleDashEndsTheOptions) {
   r = RunCli({"survey", "--", "--help"}, dir_.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Cannot open file \"" + (dir_ / "--help").string() + "\". No such file or directory.\n");
+}
+
+// An option's value is the next word whatever it begins with, as getopt takes it.
+TEST_F(Cli, TheWordAfterAnOptionIsItsValue) {
+  const std::string in = Write("in.binx", BuildFile(8, {Osl({5}, 1, 24.7e-9F)}));
+  const std::string out = (dir_ / "out.binx").string();
+  struct Row {
+    std::vector<std::string> option;
+    int status;
+    std::string err;
+    std::string survey;  // of out, when stored
+  };
+  const std::vector<Row> rows{
+      {{"--dead-time", "- 5"}, 1, "'- 5' is not a valid floating point value.\n", ""},
+      {{"--dead-time", "--no-correction"}, 1, "'--no-correction' is not a valid floating point value.\n", ""},
+      {{"--dead-time", "-h"}, 1, "'-h' is not a valid floating point value.\n", ""},
+      {{"--dead-time", "-.5"}, 0, "", "Dead time (ns):  -0.5\n"},
+      {{"--dead-time", "-"}, 1, "'-' is not a valid floating point value.\n", ""},
+  };
+  for (const Row& row : rows) {
+    std::filesystem::remove(out);
+    std::vector<std::string> args{"rewrite", in, out};
+    args.insert(args.end(), row.option.begin(), row.option.end());
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, row.status) << row.option[1];
+    EXPECT_EQ(r.err, row.err) << row.option[1];
+    EXPECT_EQ(std::filesystem::exists(out), row.status == 0) << row.option[1];
+    if (row.status == 0) {
+      EXPECT_THAT(RunCli({"survey", out}).out, ::testing::EndsWith(row.survey)) << row.option[1];
+    }
+  }
+}
+
+// A dash and then a digit or a full stop begins a file name, not an option.
+TEST_F(Cli, AWordOfADashAndANumberIsAFile) {
+  for (const char* name : {"-.5.binx", "-1.binx"}) {
+    Write(name, BuildFile(8, {Osl({5})}));
+    const Result r = RunCli({"survey", name}, dir_.path());
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_THAT(r.out, StartsWith("Dead time correction consistent throughout the BIN file\n")) << name;
+  }
 }
 
 TEST_F(Cli, ANegativeDeadTimeIsAValueNotAnOption) {
@@ -390,6 +458,152 @@ TEST_F(Cli, AFileNameWithANewlineIsOpenedAndStoredAndNamedOnOneLine) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "run\\n1_DTmod.binx with modified dead time correction successfully stored\n");
   EXPECT_TRUE(std::filesystem::exists(dir_ / "run\n1_DTmod.binx"));
+}
+
+// The FILEs from a list, as a folder of thousands needs: one name per line, those on the
+// command line first.
+TEST_F(Cli, FilesFromAListComeAfterThoseGiven) {
+  Write("a.binx", BuildFile(8, {Osl({5})}));
+  Write("b c.binx", BuildFile(8, {Osl({5}, 1, 24.7e-9F)}));
+  Write(" d.binx", BuildFile(8, {Osl({5}), Osl({5}, 1, 1e-8F)}));
+  std::filesystem::create_directory(dir_ / "folder");
+  const auto list = [&](const std::string& text) {
+    const std::string path = Write("list.txt", std::vector<std::uint8_t>(text.begin(), text.end()));
+    return path;
+  };
+  const std::string verdicts =
+      "a.binx\tDead time correction consistent throughout the BIN file\n"
+      "a.binx\tDead time correction enabled: no\n"
+      "b c.binx\tDead time correction consistent throughout the BIN file\n"
+      "b c.binx\tDead time correction enabled: yes\n"
+      "b c.binx\tDead time (ns):  24.7\n"
+      " d.binx\tDead time correction is not consistent throughout the BIN file\n";
+  struct Row {
+    const char* name;
+    std::string list;
+    std::vector<std::string> before;  // FILEs on the command line
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Row> rows{
+      {"lines ended by LF", "a.binx\nb c.binx\n d.binx\n", {}, 0, verdicts, ""},
+      {"CR LF, empty lines, no end on the last", "\r\na.binx\r\n\nb c.binx\r\n\r\n d.binx", {}, 0, verdicts, ""},
+      {"after the FILEs given", "b c.binx\n d.binx\n", {"a.binx"}, 0, verdicts, ""},
+      {"a CR inside a name is kept", "a.binx\rx\n", {}, 1, "",
+       "Cannot open file \"" + dir_.path().string() + "/a.binx\\rx\". No such file or directory.\n"},
+      {"nothing listed", "\n\r\n", {}, 2, "", "binx-deadtime-cli: survey: missing FILE\n"},
+      {"a NUL byte", std::string("a.binx\nb\0.binx\n", 15), {}, 2, "",
+       "binx-deadtime-cli: survey: --files-from: line 2 of 'list.txt' holds a NUL byte\n"},
+  };
+  for (const Row& row : rows) {
+    list(row.list);
+    std::vector<std::string> args{"survey", "--jobs", "2", "--files-from", "list.txt"};
+    args.insert(args.end(), row.before.begin(), row.before.end());
+    Result r = RunCli(args, dir_.path());
+    EXPECT_EQ(r.status, row.status) << row.name;
+    EXPECT_EQ(r.out, row.out) << row.name;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), row.err.substr(0, row.err.find('\n') + 1)) << row.name;
+    // The same from standard input.
+    std::vector<std::string> piped{"/bin/sh", "-c", "exec \"$0\" \"$@\" < list.txt", BINX_CLI_PATH, "survey", "--files-from", "-"};
+    piped.insert(piped.end(), row.before.begin(), row.before.end());
+    r = RunProgram(piped, dir_.path());
+    EXPECT_EQ(r.status, row.status) << row.name << " from standard input";
+    EXPECT_EQ(r.out, row.out) << row.name << " from standard input";
+  }
+
+  list("a.binx\nb c.binx\n");
+  Result r = RunCli({"records", "--format", "json", "--files-from", "list.txt"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(r.out, AllOf(StartsWith("[\n  {\n    \"file\": \"a.binx\""), HasSubstr("\"file\": \"b c.binx\"")));
+  r = RunCli({"rewrite", "--suffix", "_x", "--no-correction", "--files-from", "list.txt", " d.binx"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, " d_x.binx with modified dead time correction successfully stored\n"
+                   "a_x.binx with modified dead time correction successfully stored\n"
+                   "b c_x.binx with modified dead time correction successfully stored\n");
+
+  const std::string abs = dir_.path().string();
+  for (const std::string& missing : {std::string("nolist.txt"), std::string("folder")}) {
+    r = RunCli({"records", "--files-from", missing, "a.binx"}, dir_.path());
+    EXPECT_EQ(r.status, 1) << missing;
+    EXPECT_EQ(r.out, "") << missing;
+    EXPECT_EQ(r.err, "Cannot open file \"" + abs + "/" + missing + "\". " +
+                         (missing == "folder" ? "Is a directory" : "No such file or directory") + ".\n");
+  }
+}
+
+// A signalling NaN dead time fails wherever the program computes with it or shows it as a
+// number: the text survey (and the window's open) shows it, a survey of two records compares
+// it, the rewrite un-corrects the counts with it. The JSON survey of one record does neither
+// and tells it apart from a number, as the listing does.
+TEST_F(Cli, ASignallingNaNDeadTimeFailsWhereItIsUsed) {
+  const float signalling = testing::FloatFromBits(0x7F800001U);
+  const std::string one = Write("one.binx", BuildFile(8, {Osl({5}, 1, signalling)}));
+  const std::string two = Write("two.binx", BuildFile(8, {Osl({5}, 1, signalling), Osl({6}, 1, signalling)}));
+  const std::string out = (dir_ / "out.binx").string();
+  const std::string invalid = "Invalid floating point operation.\n";
+  struct Row {
+    std::vector<std::string> args;
+    int status;
+    ::testing::Matcher<std::string> out;
+    std::string err;
+  };
+  const std::vector<Row> rows{
+      {{"survey", one}, 1, ::testing::Eq(""), invalid},
+      {{"survey", "--format", "json", one}, 0,
+       AllOf(HasSubstr("\"dead_time_ns\": null,\n  \"dead_time_nonfinite\": \"nan\""), HasSubstr("\"consistent\": true")), ""},
+      {{"records", one}, 0, HasSubstr("\n1\t0\t1\tOSL\t1\tyes\t1\tnan\tref\tyes\n"), ""},
+      {{"survey", "--format", "json", two}, 1, HasSubstr("\"error_kind\": \"invalid_operation\""), invalid},
+      {{"rewrite", one, out, "--dead-time", "10"}, 1, ::testing::Eq(""), invalid},
+      {{"rewrite", one, out, "--no-correction"}, 1, ::testing::Eq(""), invalid},
+  };
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args);
+    const std::string name = row.args[0] + " " + row.args[1] + " " + row.args.back();
+    EXPECT_EQ(r.status, row.status) << name;
+    EXPECT_THAT(r.out, row.out) << name;
+    EXPECT_EQ(r.err, row.err) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A long listing goes out in pieces as it is made, and the pieces of files worked on at once
+// still come in the order of the files, each file's whole.
+TEST_F(Cli, AListingInPiecesKeepsTheOrderOfTheFiles) {
+  const std::vector<RecordFields> many(4000, Osl({7}, 1, 24.7e-9F));
+  Write("long.binx", BuildFile(8, many));
+  Write("short.binx", BuildFile(8, {Osl({5}), Osl({6}, 1, 1e-8F)}));
+  std::vector<std::uint8_t> cut = BuildFile(7, std::vector<RecordFields>(3000, Osl({1})));
+  cut.resize(cut.size() - 200);
+  Write("cut.binx", cut);
+  const std::vector<std::string> files{"long.binx", "short.binx", "cut.binx", "long.binx", "missing.binx", "short.binx"};
+  for (const char* format : {"tsv", "json"}) {
+    std::vector<std::string> args{"records", "--format", format, "--jobs", "1"};
+    args.insert(args.end(), files.begin(), files.end());
+    const Result inTurn = RunCli(args, dir_.path());
+    EXPECT_EQ(inTurn.status, 1) << format;
+    EXPECT_EQ(inTurn.err, "cut.binx: Stream read error.\nmissing.binx: Cannot open file \"" + dir_.path().string() +
+                              "/missing.binx\". No such file or directory.\n")
+        << format;
+    if (std::string(format) == "tsv") {
+      // The column names, then every record of each file but the one cut short, which loses
+      // its last.
+      EXPECT_EQ(std::count(inTurn.out.begin(), inTurn.out.end(), '\n'), 1 + 4000 + 2 + 2999 + 4000 + 2) << format;
+      EXPECT_THAT(inTurn.out, HasSubstr("long.binx\t4000\t2043489\t1\tOSL\t1\tyes\t1\t24.700\tyes\tyes\n"
+                                        "short.binx\t1\t0\t1\tOSL\t1\tyes\t0\t0.000\tref\tyes\n"
+                                        "short.binx\t2\t511\t1\tOSL\t1\tyes\t1\t10.000\tno\tyes\n"
+                                        "cut.binx\t1\t0\t1\tOSL\t1\tyes\t0\t0.000\tref\tyes\n"));
+    } else {
+      EXPECT_THAT(inTurn.out, AllOf(StartsWith("[\n  {\n    \"file\": \"long.binx\""), ::testing::EndsWith("}\n]\n")));
+    }
+    for (const char* jobs : {"2", "4"}) {
+      args[4] = jobs;
+      const Result r = RunCli(args, dir_.path());
+      EXPECT_EQ(r.status, 1) << format << " " << jobs;
+      EXPECT_TRUE(r.out == inTurn.out) << format << " --jobs " << jobs << " differs from --jobs 1";
+      EXPECT_EQ(r.err, inTurn.err) << format << " " << jobs;
+    }
+  }
 }
 
 }  // namespace
