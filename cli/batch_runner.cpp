@@ -5,11 +5,15 @@
 #include "progress_line.h"
 
 #include "app/error_text.h"
+#include "app/path_text.h"
+#include "core/binx_error.h"
 #include "core/messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <string_view>
 #include <exception>
 #include <mutex>
 #include <new>
@@ -22,10 +26,25 @@ namespace binx::cli {
 
 namespace {
 
-FileOutcome Guarded(const std::function<FileOutcome(std::size_t)>& work, std::size_t file) {
+// The loader and the save report a descriptor they could not get as a file they could not
+// open or create, with the system's reason.
+bool ForWantOfDescriptors(const std::exception& error) {
+  const auto* binx = dynamic_cast<const BinxError*>(&error);
+  if (binx == nullptr || (binx->Kind() != ErrorKind::CannotOpen && binx->Kind() != ErrorKind::CannotCreate)) return false;
+  const std::string_view text = binx->what();
+  for (const int number : {EMFILE, ENFILE}) {
+    const std::string reason = ". " + app::SystemReason(number);
+    if (text.ends_with(reason)) return true;
+  }
+  return false;
+}
+
+// wanting, when given, is set to whether the file failed for want of descriptors.
+FileOutcome Guarded(const std::function<FileOutcome(std::size_t)>& work, std::size_t file, bool* wanting = nullptr) {
   try {
     return work(file);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (wanting != nullptr) *wanting = ForWantOfDescriptors(error);
     FileOutcome outcome;
     outcome.Error = CurrentFailureMessage();
     return outcome;
@@ -53,12 +72,12 @@ class Shower {
     if (!sizes_.empty()) bytesDone_ += sizes_[file];
   }
 
-  void Show(const FileOutcome& outcome) {
-    const std::size_t file = shown_++;
+  void Show(std::size_t file, const FileOutcome& outcome) {
     // A terminal that shows both streams would get the output drawn over the progress line.
     progress_.Clear();
-    if (file > 0) out_ << batch_.Between;
+    if (shown_++ > 0) out_ << batch_.Between;
     out_ << outcome.Out;
+    if (batch_.AsDone) out_.flush();
     if (outcome.Notice.empty() && !outcome.Error) return;
     // What the file wrote goes out before the reason it stopped.
     out_.flush();
@@ -96,11 +115,12 @@ class Shower {
   bool failed_ = false;
 };
 
+// Once a stop is asked, the files not yet begun are left as they are, without a word.
 void RunInTurn(const Batch& batch, const std::function<FileOutcome(std::size_t)>& work, Shower& shower) {
   for (std::size_t file = 0; file < batch.Files.size(); ++file) {
-    const FileOutcome outcome = Guarded(work, file);
+    const FileOutcome outcome = platform::StopAsked() ? FileOutcome{} : Guarded(work, file);
     shower.Finished(file);
-    shower.Show(outcome);
+    shower.Show(file, outcome);
     shower.ShowProgress();
   }
 }
@@ -115,13 +135,19 @@ class Pool {
 
   void Run(Shower& shower) {
     const std::size_t threads = std::min<std::size_t>(batch_.Jobs, batch_.Files.size());
+    // Counted before any starts, so that the first to run out of descriptors knows of the others.
+    busy_ = threads;
     for (std::size_t i = 0; i < threads; ++i) {
       try {
         threads_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
+        const std::lock_guard lock(mutex_);
+        busy_ -= threads - i;
+        ++changes_;
         break;  // the threads there are take the files
       }
     }
+    changed_.notify_all();
     if (threads_.empty()) {
       RunInTurn(batch_, work_, shower);
       return;
@@ -129,18 +155,26 @@ class Pool {
     std::size_t collected = 0;
     while (collected < outcomes_.size()) {
       std::vector<std::size_t> finished;
-      std::vector<FileOutcome> ready;
+      std::vector<std::pair<std::size_t, FileOutcome>> ready;
       {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return !finished_.empty(); });
+        done_.wait(lock, [&] { return !finished_.empty(); });
         finished.swap(finished_);
-        for (; collected < outcomes_.size() && outcomes_[collected]; ++collected) {
-          ready.push_back(std::move(*outcomes_[collected]));
-          outcomes_[collected].reset();
+        if (batch_.AsDone) {
+          for (const std::size_t file : finished) {
+            ready.emplace_back(file, std::move(*outcomes_[file]));
+            outcomes_[file].reset();
+          }
+          collected += finished.size();
+        } else {
+          for (; collected < outcomes_.size() && outcomes_[collected]; ++collected) {
+            ready.emplace_back(collected, std::move(*outcomes_[collected]));
+            outcomes_[collected].reset();
+          }
         }
       }
       for (const std::size_t file : finished) shower.Finished(file);
-      for (const FileOutcome& outcome : ready) shower.Show(outcome);
+      for (const auto& [file, outcome] : ready) shower.Show(file, outcome);
       shower.ShowProgress();
     }
   }
@@ -151,24 +185,58 @@ class Pool {
       std::size_t file = 0;
       {
         const std::lock_guard lock(mutex_);
-        if (next_ == outcomes_.size()) return;
+        if (next_ == outcomes_.size()) {
+          --busy_;
+          ++changes_;
+          changed_.notify_all();
+          return;
+        }
         file = next_++;
       }
-      FileOutcome outcome = Guarded(work_, file);
+      FileOutcome outcome = platform::StopAsked() ? FileOutcome{} : Attempt(file);
       {
         const std::lock_guard lock(mutex_);
         outcomes_[file] = std::move(outcome);
         finished_.push_back(file);
+        ++changes_;
       }
-      changed_.notify_one();
+      done_.notify_one();
+      changed_.notify_all();
+    }
+  }
+
+  // The descriptors another job holds come free when it finishes a file or stops to wait, so
+  // a job that found none tries again after such a change, and gives up only when nothing
+  // changed since its try and no other job is working that could change it.
+  FileOutcome Attempt(std::size_t file) {
+    for (;;) {
+      std::uint64_t before = 0;
+      {
+        const std::lock_guard lock(mutex_);
+        before = changes_;
+      }
+      bool wanting = false;
+      FileOutcome outcome = Guarded(work_, file, &wanting);
+      if (!wanting) return outcome;
+      std::unique_lock lock(mutex_);
+      if (changes_ != before) continue;
+      if (busy_ <= 1) return outcome;
+      --busy_;
+      const std::uint64_t waiting = ++changes_;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return changes_ != waiting; });
+      ++busy_;
     }
   }
 
   const Batch& batch_;
   const std::function<FileOutcome(std::size_t)>& work_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable done_;     // a file's outcome is there to show
+  std::condition_variable changed_;  // a job finished a file, stopped to wait, or ended
   std::size_t next_ = 0;
+  std::size_t busy_ = 0;  // jobs working, not waiting for descriptors
+  std::uint64_t changes_ = 0;
   std::vector<std::optional<FileOutcome>> outcomes_;
   std::vector<std::size_t> finished_;
   std::vector<std::jthread> threads_;
