@@ -13,11 +13,11 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
-#include <string_view>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -127,7 +127,8 @@ void RunInTurn(const Batch& batch, const std::function<FileOutcome(std::size_t)>
 
 // Each thread takes the next file nobody has taken. A thread holds one file's image at a time
 // and drops it before it hands its outcome over, so that at most Jobs files are in memory;
-// the outcomes of files that finish early wait here, as text, for the files before them.
+// the outcomes of files that finish early wait here, as text, for the files before them
+// (unless they are shown as they are done).
 class Pool {
  public:
   Pool(const Batch& batch, const std::function<FileOutcome(std::size_t)>& work)
@@ -205,9 +206,9 @@ class Pool {
     }
   }
 
-  // The descriptors another job holds come free when it finishes a file or stops to wait, so
-  // a job that found none tries again after such a change, and gives up only when nothing
-  // changed since its try and no other job is working that could change it.
+  // The descriptors another job holds come free when it finishes a file, stops to wait or
+  // ends, so a job that found none tries again after such a change, and gives up only when
+  // nothing changed since its try and no other job is working that could change it.
   FileOutcome Attempt(std::size_t file) {
     for (;;) {
       std::uint64_t before = 0;

@@ -74,7 +74,7 @@ constexpr const char* kHelp =
     "OUTPUT is replaced only by a complete file; on any failure it is left as it was.\n";
 
 constexpr const char* kJobsHelp =
-    "  --jobs N         work on N files at once (default: one per processor); the output\n"
+    "  --jobs N         work on N files at once (default: one per processor); a listing\n"
     "                   comes in the order of the FILEs all the same\n";
 
 constexpr const char* kSeveralHelp =
@@ -144,8 +144,10 @@ constexpr const char* kRewriteHelp =
     "  --suffix SUFFIX  beside it, with SUFFIX before .binx in place of its extension\n"
     "                   (--suffix _DTmod: run1.binx to run1_DTmod.binx, as the window proposes)\n"
     "  --in-place       over FILE itself\n"
-    "Two FILEs that would be stored in one file, or a FILE that would be stored over another\n"
-    "FILE, are a usage error, and nothing is stored. Each stored file is reported on a line.\n";
+    "A FILE that would be stored over itself (which only --in-place does), an empty SUFFIX or\n"
+    "DIR, two FILEs that would be stored in one file, or a FILE that would be stored over\n"
+    "another FILE is a usage error, and nothing is stored. Each stored file is reported on a\n"
+    "line the moment it is stored; SIGINT or SIGTERM stops the batch after the files under way.\n";
 
 // A command line that was not understood; What names the first thing wrong with it.
 struct UsageError {

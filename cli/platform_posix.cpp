@@ -9,15 +9,18 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
 
 #ifndef FS_CASEFOLD_FL
 #define FS_CASEFOLD_FL 0x40000000
+#endif
 #endif
 
 namespace binx::cli::platform {
@@ -60,7 +63,10 @@ FolderAndName SplitLast(const std::string& text) {
 
 // vfat and exfat take "A.BINX" for "a.binx" wherever they are; ext4 does so in a folder made
 // with the casefold flag only.
-bool FoldsCase(int folder) {
+bool FoldsCase([[maybe_unused]] int folder) {
+#ifndef __linux__
+  return false;
+#else
   constexpr long kMsdosMagic = 0x4d44;
   constexpr long kExfatMagic = 0x2011BAB0;
   struct statfs system {};
@@ -72,6 +78,7 @@ bool FoldsCase(int folder) {
   const Descriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   int flags = 0;
   return opened && ::ioctl(opened.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
+#endif
 }
 
 constexpr std::array<int, 2> kStopping{SIGINT, SIGTERM};
