@@ -6,15 +6,17 @@
 
 #include "app/error_text.h"
 #include "app/failure.h"
-#include "core/messages.h"
+#include "app/path_text.h"
+#include "core/binx_error.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <mutex>
-#include <new>
 #include <ostream>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -30,10 +32,25 @@ using FileWork = std::function<FileOutcome(std::size_t, OutputSink&)>;
 constexpr std::size_t kWaitingOutputLimit = std::size_t{16} << 20;
 constexpr std::size_t kAheadOfWritingLimit = std::size_t{1} << 20;
 
-FileOutcome Guarded(const FileWork& work, std::size_t file, OutputSink& sink) {
+// The loader and the save report a descriptor they could not get as a file they could not
+// open or create, with the system's reason.
+bool ForWantOfDescriptors(const std::exception& error) {
+  const auto* binx = dynamic_cast<const BinxError*>(&error);
+  if (binx == nullptr || (binx->Kind() != ErrorKind::CannotOpen && binx->Kind() != ErrorKind::CannotCreate)) return false;
+  const std::string_view text = binx->what();
+  for (const int number : {EMFILE, ENFILE}) {
+    const std::string reason = ". " + app::SystemReason(number);
+    if (text.ends_with(reason)) return true;
+  }
+  return false;
+}
+
+// wanting, when given, is set to whether the file failed for want of descriptors.
+FileOutcome Guarded(const FileWork& work, std::size_t file, OutputSink& sink, bool* wanting = nullptr) {
   try {
     return work(file, sink);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    if (wanting != nullptr) *wanting = ForWantOfDescriptors(error);
     FileOutcome outcome;
     outcome.Error = CurrentFailureMessage();
     return outcome;
@@ -72,10 +89,11 @@ class Shower {
     out_ << text;
   }
 
-  void Show(const FileOutcome& outcome) {
+  void Show(std::size_t file, const FileOutcome& outcome) {
     Write(outcome.Out);
-    const std::size_t file = shown_++;
+    ++shown_;
     begun_ = false;
+    if (batch_.AsDone) out_.flush();
     if (outcome.Notice.empty() && !outcome.Error) return;
     // What the file wrote goes out before the reason it stopped.
     out_.flush();
@@ -123,12 +141,13 @@ class ShowerSink final : public OutputSink {
   Shower& shower_;
 };
 
+// Once a stop is asked, the files not yet begun are left as they are, without a word.
 void RunInTurn(const Batch& batch, const FileWork& work, Shower& shower) {
   ShowerSink sink(shower);
   for (std::size_t file = 0; file < batch.Files.size(); ++file) {
-    const FileOutcome outcome = Guarded(work, file, sink);
+    const FileOutcome outcome = platform::StopAsked() ? FileOutcome{} : Guarded(work, file, sink);
     shower.Finished(file);
-    shower.Show(outcome);
+    shower.Show(file, outcome);
     shower.ShowProgress();
   }
 }
@@ -136,8 +155,8 @@ void RunInTurn(const Batch& batch, const FileWork& work, Shower& shower) {
 // Each thread takes the next file nobody has taken. A thread holds one file's image at a time
 // and drops it before it hands its outcome over, so that at most Jobs files are in memory;
 // the output and outcomes of files that get ahead wait here, as text, for the files before
-// them. The file shown next (the head) is never made to wait for the others, so the wait
-// for room always ends.
+// them (unless they are shown as they are done). The file shown next (the head) is never made
+// to wait for the others, so the wait for room always ends.
 class Pool {
  public:
   Pool(const Batch& batch, const FileWork& work)
@@ -145,15 +164,25 @@ class Pool {
 
   void Run(Shower& shower) {
     const std::size_t threads = std::min<std::size_t>(batch_.Jobs, batch_.Files.size());
+    // Counted before any starts, so that the first to run out of descriptors knows of the others.
+    busy_ = threads;
     for (std::size_t i = 0; i < threads; ++i) {
       try {
         threads_.emplace_back([this] { Work(); });
       } catch (const std::system_error&) {
+        const std::lock_guard lock(mutex_);
+        busy_ -= threads - i;
+        ++changes_;
         break;  // the threads there are take the files
       }
     }
+    descriptors_.notify_all();
     if (threads_.empty()) {
       RunInTurn(batch_, work_, shower);
+      return;
+    }
+    if (batch_.AsDone) {
+      ShowAsDone(shower);
       return;
     }
     while (head_ < outcomes_.size()) {
@@ -176,7 +205,7 @@ class Pool {
       for (const std::size_t file : finished) shower.Finished(file);
       if (!text.empty()) shower.Write(text);
       if (ready) {
-        shower.Show(*ready);
+        shower.Show(head_, *ready);
         {
           const std::lock_guard lock(mutex_);
           ++head_;
@@ -188,13 +217,55 @@ class Pool {
   }
 
  private:
-  // For the work on file: what it writes waits in pending_ until the file is the head.
+  // Each file with what it wrote, as it finishes.
+  void ShowAsDone(Shower& shower) {
+    for (std::size_t shown = 0; shown < outcomes_.size();) {
+      std::vector<std::pair<std::size_t, FileOutcome>> ready;
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !finished_.empty(); });
+        for (const std::size_t file : finished_) {
+          FileOutcome outcome = std::move(*outcomes_[file]);
+          outcomes_[file].reset();
+          waiting_ -= KeptSize(outcome) + pending_[file].size();
+          outcome.Out.insert(0, pending_[file]);
+          pending_[file].clear();
+          ready.emplace_back(file, std::move(outcome));
+        }
+        finished_.clear();
+      }
+      room_.notify_all();
+      for (const auto& [file, outcome] : ready) {
+        shower.Finished(file);
+        shower.Show(file, outcome);
+        ++shown;
+      }
+      shower.ShowProgress();
+    }
+  }
+
+  // A job that waits for room holds no descriptor the others could use: it stops counting as
+  // busy meanwhile, which tells a job that ran out of them.
+  template <class Ready>
+  void WaitForRoom(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready()) return;
+    --busy_;
+    ++changes_;
+    descriptors_.notify_all();
+    room_.wait(lock, ready);
+    ++busy_;
+  }
+
+  // For the work on file: what it writes waits in pending_ until the file is the head (or,
+  // shown as done, until it is done).
   void Write(std::size_t file, std::string_view text) {
     {
       std::unique_lock lock(mutex_);
-      room_.wait(lock, [&] {
-        return file == head_ ? pending_[file].size() < kAheadOfWritingLimit : waiting_ < kWaitingOutputLimit;
-      });
+      if (!batch_.AsDone) {
+        WaitForRoom(lock, [&] {
+          return file == head_ ? pending_[file].size() < kAheadOfWritingLimit : waiting_ < kWaitingOutputLimit;
+        });
+      }
       pending_[file].append(text);
       waiting_ += text.size();
     }
@@ -219,30 +290,65 @@ class Pool {
       {
         // No new file while much waits behind the head, unless it is the head itself.
         std::unique_lock lock(mutex_);
-        room_.wait(lock, [&] { return next_ == head_ || waiting_ < kWaitingOutputLimit; });
-        if (next_ == outcomes_.size()) return;
+        WaitForRoom(lock, [&] { return batch_.AsDone || next_ == head_ || waiting_ < kWaitingOutputLimit; });
+        if (next_ == outcomes_.size()) {
+          --busy_;
+          ++changes_;
+          descriptors_.notify_all();
+          return;
+        }
         file = next_++;
       }
       FileSink sink(*this, file);
-      FileOutcome outcome = Guarded(work_, file, sink);
+      FileOutcome outcome = platform::StopAsked() ? FileOutcome{} : Attempt(file, sink);
       {
         const std::lock_guard lock(mutex_);
         waiting_ += KeptSize(outcome);
         outcomes_[file] = std::move(outcome);
         finished_.push_back(file);
+        ++changes_;
       }
       changed_.notify_one();
+      descriptors_.notify_all();
+    }
+  }
+
+  // The descriptors another job holds come free when it finishes a file, stops to wait or
+  // ends, so a job that found none tries again after such a change, and gives up only when
+  // nothing changed since its try and no other job is working that could change it. A file
+  // runs out of them when it is opened, before it has written anything.
+  FileOutcome Attempt(std::size_t file, OutputSink& sink) {
+    for (;;) {
+      std::uint64_t before = 0;
+      {
+        const std::lock_guard lock(mutex_);
+        before = changes_;
+      }
+      bool wanting = false;
+      FileOutcome outcome = Guarded(work_, file, sink, &wanting);
+      if (!wanting) return outcome;
+      std::unique_lock lock(mutex_);
+      if (changes_ != before) continue;
+      if (busy_ <= 1) return outcome;
+      --busy_;
+      const std::uint64_t waiting = ++changes_;
+      descriptors_.notify_all();
+      descriptors_.wait(lock, [&] { return changes_ != waiting; });
+      ++busy_;
     }
   }
 
   const Batch& batch_;
   const FileWork& work_;
   std::mutex mutex_;
-  std::condition_variable changed_;  // for the showing thread: finished_, pending_ or outcomes_
-  std::condition_variable room_;     // for the workers: head_ or waiting_
+  std::condition_variable changed_;      // for the showing thread: finished_, pending_ or outcomes_
+  std::condition_variable room_;         // for the workers: head_ or waiting_
+  std::condition_variable descriptors_;  // a job finished a file, stopped to wait, or ended
   std::size_t next_ = 0;
   std::size_t head_ = 0;     // the file shown next
   std::size_t waiting_ = 0;  // bytes in pending_ and in the outcomes not yet shown
+  std::size_t busy_ = 0;     // jobs working, not waiting for descriptors or room
+  std::uint64_t changes_ = 0;
   std::vector<std::optional<FileOutcome>> outcomes_;
   std::vector<std::string> pending_;
   std::vector<std::size_t> finished_;

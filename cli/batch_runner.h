@@ -25,6 +25,10 @@ struct Batch {
   std::string Before;
   std::string Between;
   std::string After;
+  // Each file's output goes out, flushed, as soon as the file is done, in the order the files
+  // are done, rather than in the order of Files: a caller that ends the batch early has then
+  // been told of every file done before.
+  bool AsDone = false;
 };
 
 // Where the work on one file writes its output as it makes it: out at once when every file
@@ -40,9 +44,14 @@ class OutputSink {
 
 // Runs work for each file, up to batch.Jobs of them at once, each in a thread of its own, and
 // shows what each leaves in the order of batch.Files whatever the order they finish in: a
-// file's output goes out once every file before it has gone out. A failure is one line on
-// err, "NAME: REASON." where there are several files, "REASON." for one. An exception that
-// escapes work counts as the file's failure. Returns whether no file failed.
+// file's output goes out once every file before it has gone out (unless batch.AsDone). A
+// failure is one line on err, "NAME: REASON." where there are several files, "REASON." for
+// one. An exception that escapes work counts as the file's failure; one that says a file could
+// not be opened or created for want of descriptors ("Too many open files", for the process or
+// the system) fails the file only where no other job runs: otherwise the job waits until
+// another has finished a file or stopped to wait, and tries the file again. Once
+// platform::StopAsked, the files not begun are left out without a word. Returns whether no
+// file failed.
 bool RunBatch(const Batch& batch, const std::function<FileOutcome(std::size_t file)>& work, std::ostream& out,
               std::ostream& err);
 // The same with work that writes through out as it goes; its FileOutcome::Out follows that.

@@ -81,7 +81,7 @@ constexpr const char* kHelp =
     "OUTPUT is replaced only by a complete file; on any failure it is left as it was.\n";
 
 constexpr const char* kJobsHelp =
-    "  --jobs N         work on N files at once (default: one per processor); the output\n"
+    "  --jobs N         work on N files at once (default: one per processor); a listing\n"
     "                   comes in the order of the FILEs all the same\n"
     "  --files-from LIST\n"
     "                   the FILEs named in LIST too, after those given (which may then be\n"
@@ -157,8 +157,10 @@ constexpr const char* kRewriteHelp =
     "  --suffix SUFFIX  beside it, with SUFFIX before .binx in place of its extension\n"
     "                   (--suffix _DTmod: run1.binx to run1_DTmod.binx, as the window proposes)\n"
     "  --in-place       over FILE itself\n"
-    "Two FILEs that would be stored in one file, or a FILE that would be stored over another\n"
-    "FILE, are a usage error, and nothing is stored. Each stored file is reported on a line.\n";
+    "A FILE that would be stored over itself (which only --in-place does), an empty SUFFIX or\n"
+    "DIR, two FILEs that would be stored in one file, or a FILE that would be stored over\n"
+    "another FILE is a usage error, and nothing is stored. Each stored file is reported on a\n"
+    "line the moment it is stored; SIGINT or SIGTERM stops the batch after the files under way.\n";
 
 // A command line that was not understood; What names the first thing wrong with it.
 struct UsageError {
@@ -530,15 +532,28 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
       (line.RuleValue.find('/') != std::string::npos || app::PathFromUtf8(line.RuleValue).has_parent_path())) {
     throw UsageError("rewrite", "--suffix cannot hold a '/'");
   }
+  // An unset shell variable gives an empty word, and that would put every output over its input.
+  if (*line.Rule == OutputRule::Suffix && line.RuleValue.empty()) throw UsageError("rewrite", "--suffix cannot be empty");
+  if (*line.Rule == OutputRule::Folder && line.RuleValue.empty()) {
+    throw UsageError("rewrite", "--output-dir needs a folder, not an empty name");
+  }
   Batch batch = BatchOf("rewrite", line);
   const std::vector<std::string> outputs = PlanOutputs(batch.Files, *line.Rule, line.RuleValue);
-  if (const std::optional<OutputClash> clash = FindClash(batch.Files, outputs)) {
-    const std::string& input = batch.Files[clash->Input];
-    const std::string& other = batch.Files[clash->Other];
-    throw UsageError("rewrite", clash->OverAnotherInput
-                                    ? "'" + input + "' would be stored over '" + other + "', another FILE"
-                                    : "'" + input + "' and '" + other + "' would be stored in the same file");
+  if (const std::optional<OutputClash> clash = FindClash(batch.Files, outputs, *line.Rule == OutputRule::InPlace)) {
+    const std::string input = "'" + batch.Files[clash->Input] + "'";
+    const std::string other = "'" + batch.Files[clash->Other] + "'";
+    switch (clash->Kind) {
+      case ClashKind::OverItself:
+        throw UsageError("rewrite", input + " would be stored over itself, which only --in-place does");
+      case ClashKind::OverAnotherInput:
+        throw UsageError("rewrite", input + " would be stored over " + other + ", another FILE");
+      case ClashKind::SameOutput:
+        throw UsageError("rewrite", input + " and " + other + " would be stored in the same file");
+    }
   }
+  // Each line goes out as its file is stored: a caller that ends the batch early still learns
+  // of every file stored, in the order they were.
+  batch.AsDone = true;
   const bool applyCorrection = line.DeadTime.has_value();
   const Extended requested = applyCorrection ? app::ParseDeadTimeNs(*line.DeadTime, ".") : 0.0L;
   if (*line.Rule == OutputRule::Folder) {
@@ -554,7 +569,16 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
     (platform::IsStandardOutput(outputs[file]) ? outcome.Notice : outcome.Out) = std::move(saved);
     return outcome;
   };
-  return RunBatch(batch, work, out, err) ? 0 : 1;
+  // Ended by a signal at any moment, the program could have stored a file without a word of
+  // it: a signal stops the batch after the files under way, whose lines then go out first.
+  bool stored = false;
+  {
+    const platform::StopOnSignal stopping;
+    stored = RunBatch(batch, work, out, err);
+  }
+  out.flush();
+  platform::EndIfStopAsked();
+  return stored ? 0 : 1;
 }
 
 // Without an option that says where each file goes, the two operands are INPUT and OUTPUT.

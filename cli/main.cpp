@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "platform.h"
 
 #include <iostream>
 
@@ -8,19 +9,16 @@
 #include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
-#include <windows.h>
 
 // The arguments come as the system holds them, in UTF-16, and go on as UTF-8, which the
 // application layer turns back into UTF-16 paths. The output is UTF-8 byte for byte, with the
-// line ends of the Linux program: a console is told to show UTF-8, a pipe or a file gets the
-// bytes as they are. A closed pipe is a write error ("Stream write error.", exit status 1), as
-// for a caller on Linux that ignores SIGPIPE.
+// line ends of the Linux program: a console is told to show UTF-8 until the program ends, a
+// pipe or a file gets the bytes as they are. A closed pipe is a write error ("Stream write
+// error.", exit status 1), as for a caller on Linux that ignores SIGPIPE.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(binx::app::Utf8FromWide(argv[i]));
-  for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-    if (::GetFileType(::GetStdHandle(stream)) == FILE_TYPE_CHAR) ::SetConsoleOutputCP(CP_UTF8);
-  }
+  binx::cli::platform::ShowUtf8OnConsole();
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   return binx::cli::Run(arguments, std::cout, std::cerr);

@@ -1,7 +1,5 @@
 #include "output_names.h"
 
-#include "platform.h"
-
 #include "app/path_text.h"
 #include "app/save_workflow.h"
 
@@ -25,32 +23,64 @@ bool StoresNothing(const std::string& input) {
   return name.empty() || name == "." || name == "..";
 }
 
+// Latin-1's capitals are U+00C0 to U+00DE but for the multiplication sign; their small letters
+// are 0x20 above them. In UTF-8 both are C3 followed by one byte.
+std::string FoldedName(const std::string& name) {
+  std::string folded = name;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    char& c = folded[i];
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    } else if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < folded.size()) {
+      const auto next = static_cast<unsigned char>(folded[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) folded[i + 1] = static_cast<char>(next + 0x20);
+      ++i;
+    }
+  }
+  return folded;
+}
+
+std::string NameKey(const platform::Landing& landing) {
+  return landing.FoldsCase ? FoldedName(landing.Name) : landing.Name;
+}
+
+// A folder and a name in it, or, where the folder cannot be reached, the path's text.
+struct Place {
+  std::optional<platform::FileId> Folder;
+  std::string Name;
+  auto operator<=>(const Place&) const = default;
+};
+
+Place PlaceOf(const std::string& path) {
+  if (const std::optional<platform::Landing> landing = platform::LandingOf(path)) return {landing->Folder, NameKey(*landing)};
+  return {std::nullopt, Normal(path)};
+}
+
 // One place per file, by either of its two marks.
 class Places {
  public:
   std::optional<std::size_t> Add(const std::string& path, std::size_t owner) {
-    const std::string normal = Normal(path);
+    const Place place = PlaceOf(path);
     const std::optional<platform::FileId> id = platform::IdentityOf(path);
-    std::optional<std::size_t> clash = Find(normal, id);
-    byPath_.emplace(normal, owner);
+    std::optional<std::size_t> clash = Find(place, id);
+    byPlace_.emplace(place, owner);
     if (id) byFile_.emplace(*id, owner);
     return clash;
   }
   [[nodiscard]] std::optional<std::size_t> Find(const std::string& path) const {
-    return Find(Normal(path), platform::IdentityOf(path));
+    return Find(PlaceOf(path), platform::IdentityOf(path));
   }
 
  private:
-  [[nodiscard]] std::optional<std::size_t> Find(const std::string& normal,
-                                                const std::optional<platform::FileId>& id) const {
-    if (const auto found = byPath_.find(normal); found != byPath_.end()) return found->second;
+  [[nodiscard]] std::optional<std::size_t> Find(const Place& place, const std::optional<platform::FileId>& id) const {
+    if (const auto found = byPlace_.find(place); found != byPlace_.end()) return found->second;
     if (id) {
       if (const auto found = byFile_.find(*id); found != byFile_.end()) return found->second;
     }
     return std::nullopt;
   }
 
-  std::map<std::string, std::size_t> byPath_;
+  std::map<Place, std::size_t> byPlace_;
   std::map<platform::FileId, std::size_t> byFile_;
 };
 
@@ -74,21 +104,28 @@ std::vector<std::string> PlanOutputs(const std::vector<std::string>& inputs, Out
   return outputs;
 }
 
-std::optional<OutputClash> FindClash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+bool SameName(const platform::Landing& a, const platform::Landing& b) {
+  return a.Folder == b.Folder && a.FoldsCase == b.FoldsCase && NameKey(a) == NameKey(b);
+}
+
+std::optional<OutputClash> FindClash(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs,
+                                     bool overItself) {
   Places stored;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (StoresNothing(inputs[i])) continue;
-    if (const std::optional<std::size_t> earlier = stored.Add(outputs[i], i)) return OutputClash{*earlier, i, false};
+    if (const std::optional<std::size_t> earlier = stored.Add(outputs[i], i)) {
+      return OutputClash{*earlier, i, ClashKind::SameOutput};
+    }
   }
   Places read;
   for (std::size_t i = 0; i < inputs.size(); ++i) (void)read.Add(inputs[i], i);
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (StoresNothing(inputs[i])) continue;
     const std::optional<std::size_t> input = read.Find(outputs[i]);
-    if (input && *input != i) return OutputClash{i, *input, true};
+    if (!input || (*input == i && overItself)) continue;
+    return OutputClash{i, *input, *input == i ? ClashKind::OverItself : ClashKind::OverAnotherInput};
   }
   return std::nullopt;
 }
 
 }  // namespace binx::cli
-

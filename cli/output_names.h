@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -18,18 +20,29 @@ enum class OutputRule {
 [[nodiscard]] std::vector<std::string> PlanOutputs(const std::vector<std::string>& inputs, OutputRule rule,
                                                    const std::string& value);
 
-// Two inputs whose rewrites would go to one file, or one whose rewrite would go over another
-// input, which another job may be reading meanwhile.
-struct OutputClash {
-  std::size_t Input = 0;
-  std::size_t Other = 0;
-  bool OverAnotherInput = false;
+// Whether two landings are one name in one folder: the same folder, and names alike byte for
+// byte, or alike but for the case of their letters where that folder folds case (the letters
+// of ASCII and of Latin-1 are folded; the others are compared as they are).
+[[nodiscard]] bool SameName(const platform::Landing& a, const platform::Landing& b);
+
+enum class ClashKind {
+  SameOutput,        // two inputs whose rewrites would go to one file
+  OverAnotherInput,  // an input whose rewrite would go over another, which a job may be reading
+  OverItself,        // an input whose rewrite would go over itself, which only --in-place may do
 };
 
-// The first clash: the same path once made absolute and lexically normal, or the same existing
-// file by device and inode. An input with no file name (a folder's path) stores nothing and is
-// left out.
+struct OutputClash {
+  std::size_t Input = 0;
+  std::size_t Other = 0;  // Input itself for OverItself
+  ClashKind Kind = ClashKind::SameOutput;
+};
+
+// The first clash between the planned outputs and the inputs: two paths are one file where
+// they land in one folder under the same name (SameName), or where they reach the same
+// existing file (a hard link). A path whose folder cannot be reached is compared by its text,
+// made absolute and lexically normal. An input with no file name (a folder's path) stores
+// nothing and is left out; overItself says whether an output may be its own input.
 [[nodiscard]] std::optional<OutputClash> FindClash(const std::vector<std::string>& inputs,
-                                                   const std::vector<std::string>& outputs);
+                                                   const std::vector<std::string>& outputs, bool overItself);
 
 }  // namespace binx::cli

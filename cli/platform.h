@@ -25,11 +25,45 @@ struct FileId {
 [[nodiscard]] std::optional<FileId> IdentityOf(const std::string& path);
 [[nodiscard]] std::optional<std::uint64_t> SizeOf(const std::string& path);
 
+// Where a file stored at a path ends up: the folder as the system resolves it and the name in
+// it, after the links at the end of the path, each read relative to the folder that holds it,
+// as a save follows them; and whether that folder's file system takes two names that differ
+// only in letter case for one.
+struct Landing {
+  FileId Folder;
+  std::string Name;
+  bool FoldsCase = false;
+};
+
+// Nothing when the folder cannot be reached (it will fail the file's save anyway).
+[[nodiscard]] std::optional<Landing> LandingOf(const std::string& path);
+
 // Whether path reaches the file behind standard output (rewrite IN /dev/stdout into a pipe).
 [[nodiscard]] bool IsStandardOutput(const std::string& path);
 
 // 0 when path reaches a folder; otherwise the error number that says why not (ENOTDIR for
 // something that is not a folder).
 [[nodiscard]] int FolderError(const std::string& path);
+
+// For its lifetime, the first SIGINT or SIGTERM asks the work under way to stop (StopAsked)
+// rather than ending the program at once, so that what is done is told before it ends; a
+// second one ends the program as the signal would. A signal the program was started with
+// ignored stays ignored. One at a time; nothing on Windows, where Ctrl+C ends the program.
+class StopOnSignal {
+ public:
+  StopOnSignal();
+  ~StopOnSignal();
+  StopOnSignal(const StopOnSignal&) = delete;
+  StopOnSignal& operator=(const StopOnSignal&) = delete;
+};
+
+[[nodiscard]] bool StopAsked();
+
+// Once a stop was asked, ends the program as the signal that asked would have ended it.
+void EndIfStopAsked();
+
+// A console shows the program's UTF-8 output as it is meant until the program ends, and then
+// what it showed before; a pipe or a file gets the bytes as they are in any case.
+void ShowUtf8OnConsole();
 
 }  // namespace binx::cli::platform

@@ -3,6 +3,8 @@
 #include "app/path_text.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include <io.h>
@@ -41,6 +43,19 @@ FileId IdOf(const BY_HANDLE_FILE_INFORMATION& information) {
                 (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
+// The console's own code page, while the program has UTF-8 put on it; 0 when it has not.
+UINT consoleCodePage = 0;
+
+void GiveTheConsoleItsCodePage() {
+  if (consoleCodePage != 0) ::SetConsoleOutputCP(consoleCodePage);
+}
+
+// Ctrl+C and a closed console window end the program without running atexit's functions.
+BOOL WINAPI GiveBackOnEnding(DWORD) {
+  GiveTheConsoleItsCodePage();
+  return FALSE;
+}
+
 }  // namespace
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
@@ -69,6 +84,16 @@ bool IsStandardOutput(const std::string& path) {
   return standardOutput && target && IdOf(*standardOutput) == IdOf(*target);
 }
 
+// Windows takes names without regard to letter case, and resolves ".." in a path before any
+// folder is looked at.
+std::optional<Landing> LandingOf(const std::string& path) {
+  const std::filesystem::path given = app::PathFromUtf8(path);
+  const std::filesystem::path folder = given.has_parent_path() ? given.parent_path() : std::filesystem::path(L".");
+  const std::optional<BY_HANDLE_FILE_INFORMATION> information = InformationOf(app::Utf8Text(folder));
+  if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+  return Landing{IdOf(*information), app::Utf8Text(given.filename()), true};
+}
+
 int FolderError(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(app::PathFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -76,6 +101,24 @@ int FolderError(const std::string& path) {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? ENOENT : EACCES;
   }
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
+}
+
+StopOnSignal::StopOnSignal() = default;
+StopOnSignal::~StopOnSignal() = default;
+bool StopAsked() { return false; }
+void EndIfStopAsked() {}
+
+void ShowUtf8OnConsole() {
+  bool console = false;
+  for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    console = console || ::GetFileType(::GetStdHandle(stream)) == FILE_TYPE_CHAR;
+  }
+  if (!console) return;
+  const UINT own = ::GetConsoleOutputCP();
+  if (own == 0 || own == CP_UTF8 || ::SetConsoleOutputCP(CP_UTF8) == 0) return;
+  consoleCodePage = own;
+  std::atexit(GiveTheConsoleItsCodePage);
+  ::SetConsoleCtrlHandler(GiveBackOnEnding, TRUE);
 }
 
 }  // namespace binx::cli::platform

@@ -100,6 +100,12 @@ for name in survey-json records-json rewrite-batch; do
   # The one difference meant to be: Windows joins the folder and the name with its own "\".
   if [ "$name" = rewrite-batch ]; then
     sed -i 's|^\.\./out\\|../out/|' "$scratch/windows/batch-$name/stdout"
+    # Each file is told of, stored or failed, as it is done, in an order two runs need not share.
+    for system in linux windows; do
+      for stream in stdout stderr; do
+        LC_ALL=C sort -o "$scratch/$system/batch-$name/$stream" "$scratch/$system/batch-$name/$stream"
+      done
+    done
   fi
   if ! diff -r "$scratch/linux/batch-$name" "$scratch/windows/batch-$name" >/dev/null; then
     echo "differs: ${args[*]} on all files"

@@ -1,5 +1,6 @@
 // The commands over many files: order, failures of single files, output names, clashes,
 // threads and the progress line.
+#include "cli/output_names.h"
 #include "tests/app/temp_dir.h"
 #include "tests/cli/run_cli.h"
 #include "tests/support/record_builder.h"
@@ -9,6 +10,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
+
+#include <sys/resource.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,9 +21,12 @@
 namespace binx {
 namespace {
 
+using ::testing::_;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAreArray;
 using testing::BuildFile;
 using testing::Osl;
 using testing::ReadBytes;
@@ -35,6 +43,16 @@ std::string Prefixed(const std::string& text, const std::string& prefix) {
     const std::size_t end = text.find('\n', at) + 1;
     lines += prefix + text.substr(at, end - at);
     at = end;
+  }
+  return lines;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
   }
   return lines;
 }
@@ -86,11 +104,12 @@ TEST_F(CliBatch, EachFileIsReportedInTurnAndAFailingOneStopsOnlyItself) {
   struct Row {
     std::vector<std::string> command;
     std::string out;
+    bool inTheOrderOfTheFiles = true;  // otherwise in the order they were done
   };
   const std::vector<Row> rows{
       {{"survey"}, survey},
       {{"records"}, records},
-      {{"rewrite", "--suffix", "_x", "--dead-time", "10"}, Saved("a_x.binx") + Saved("tab\\there_x.binx")},
+      {{"rewrite", "--suffix", "_x", "--dead-time", "10"}, Saved("a_x.binx") + Saved("tab\\there_x.binx"), false},
   };
   for (const Row& row : rows) {
     for (const char* jobs : {"1", "3"}) {
@@ -99,7 +118,11 @@ TEST_F(CliBatch, EachFileIsReportedInTurnAndAFailingOneStopsOnlyItself) {
       args.insert(args.end(), files.begin(), files.end());
       const Result r = Run(args);
       EXPECT_EQ(r.status, 1) << row.command[0] << " --jobs " << jobs;
-      EXPECT_EQ(r.out, row.out) << row.command[0] << " --jobs " << jobs;
+      if (row.inTheOrderOfTheFiles || std::string(jobs) == "1") {
+        EXPECT_EQ(r.out, row.out) << row.command[0] << " --jobs " << jobs;
+      } else {
+        EXPECT_THAT(Lines(r.out), UnorderedElementsAreArray(Lines(row.out))) << row.command[0] << " --jobs " << jobs;
+      }
       EXPECT_EQ(r.err, "cut.binx: Stream read error.\n") << row.command[0] << " --jobs " << jobs;
     }
   }
@@ -108,8 +131,9 @@ TEST_F(CliBatch, EachFileIsReportedInTurnAndAFailingOneStopsOnlyItself) {
   EXPECT_FALSE(std::filesystem::exists(dir_ / "cut_x.binx"));
 }
 
-// The first file takes far longer than the others, which finish while it is still worked on.
-TEST_F(CliBatch, TheOutputKeepsTheOrderOfTheFilesWhenTheFirstFinishesLast) {
+// The first file takes far longer than the others, which finish while it is still worked on:
+// a listing keeps the order of the files, while a stored file is reported without waiting.
+TEST_F(CliBatch, AListingKeepsTheOrderOfTheFilesAndAStoredFileIsReportedAtOnce) {
   const std::vector<RecordFields> many(20000, Osl({1, 2, 3, 4}));
   const std::vector<std::string> files{Write("big.binx", BuildFile(8, many)), Write("s1.binx", BuildFile(8, {Osl({1})})),
                                        Write("s2.binx", BuildFile(8, {Osl({2})})), Write("s3.binx", BuildFile(8, {Osl({3})}))};
@@ -121,19 +145,20 @@ TEST_F(CliBatch, TheOutputKeepsTheOrderOfTheFilesWhenTheFirstFinishesLast) {
     records += Prefixed(WithoutFirstLine(listing), file + "\t");
     rewritten += Saved(file.substr(0, file.size() - 5) + "_x.binx");
   }
-  struct Row {
-    std::vector<std::string> command;
-    std::string out;
-  };
-  for (const Row& row : {Row{{"records", "--jobs", "4"}, records},
-                         Row{{"rewrite", "--jobs=4", "--suffix", "_x", "--dead-time", "24.7"}, rewritten}}) {
-    std::vector<std::string> args = row.command;
-    args.insert(args.end(), files.begin(), files.end());
-    const Result r = Run(args);
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(r.out == row.out) << row.command[0] << ": the output differs, " << r.out.size() << " bytes against "
-                                  << row.out.size() << "; it begins " << r.out.substr(0, 200);
-  }
+  std::vector<std::string> args{"records", "--jobs", "4"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result listed = Run(args);
+  EXPECT_EQ(listed.status, 0) << listed.err;
+  EXPECT_TRUE(listed.out == records) << "the output differs, " << listed.out.size() << " bytes against "
+                                     << records.size() << "; it begins " << listed.out.substr(0, 200);
+
+  args = {"rewrite", "--jobs=4", "--suffix", "_x", "--dead-time", "24.7"};
+  args.insert(args.end(), files.begin(), files.end());
+  const Result stored = Run(args);
+  EXPECT_EQ(stored.status, 0) << stored.err;
+  const std::vector<std::string> lines = Lines(stored.out);
+  EXPECT_THAT(lines, UnorderedElementsAreArray(Lines(rewritten)));
+  EXPECT_THAT(lines, ElementsAre(_, _, _, Saved("big_x.binx").substr(0, Saved("big_x.binx").size() - 1)));
 }
 
 TEST_F(CliBatch, EachRuleNamesTheOutputs) {
@@ -156,7 +181,7 @@ TEST_F(CliBatch, EachRuleNamesTheOutputs) {
     for (const std::string& input : inputs) Write(input, original);
     Write("reference.binx", original);
     ASSERT_EQ(Run({"rewrite", "reference.binx", "reference.binx", "--dead-time", "100"}).status, 0);
-    std::vector<std::string> args{"rewrite", "--dead-time", "100"};
+    std::vector<std::string> args{"rewrite", "--dead-time", "100", "--jobs", "1"};
     args.insert(args.end(), row.rule.begin(), row.rule.end());
     args.insert(args.end(), inputs.begin(), inputs.end());
     const Result r = Run(args);
@@ -173,18 +198,40 @@ TEST_F(CliBatch, EachRuleNamesTheOutputs) {
   }
 }
 
-TEST_F(CliBatch, TwoFilesStoredInOneAreRefusedBeforeAnythingIsStored) {
+// Each of these would lose a file: an input stored over, or one of two results.
+TEST_F(CliBatch, ABatchThatWouldStoreOverAFileItReadsOrTwiceInOneIsRefusedBeforeAnythingIsStored) {
   Write("a.binx", BuildFile(8, {Osl({1})}));
   Write("sub/a.binx", BuildFile(8, {Osl({2})}));
   Write("a_x.binx", BuildFile(8, {Osl({3})}));
   Write("b.binx", BuildFile(8, {Osl({4})}));
+  Write("y/a.binx", BuildFile(8, {Osl({5})}));
+  Write("y/a.txt", BuildFile(8, {Osl({6})}));
   std::filesystem::create_hard_link(dir_ / "b.binx", dir_ / "hard.binx");
   std::filesystem::create_directory(dir_ / "out");
+  std::filesystem::create_directory_symlink("y", dir_ / "l");
+  std::filesystem::create_directory_symlink(".", dir_ / "here");
+  // Links that point nowhere yet, both at one name: the saves would make that one file twice.
+  std::filesystem::create_directory(dir_ / "dangling");
+  std::filesystem::create_symlink("../t.binx", dir_ / "dangling/a.binx");
+  std::filesystem::create_symlink("../t.binx", dir_ / "dangling/b.binx");
+  std::filesystem::create_directory(dir_ / "linked");
+  std::filesystem::create_symlink("../a.binx", dir_ / "linked/a.binx");
+  const std::string overItself = " would be stored over itself, which only --in-place does";
   struct Row {
     std::vector<std::string> args;
     std::string what;
   };
   const std::vector<Row> rows{
+      {{"--suffix", "", "a.binx", "b.binx"}, "--suffix cannot be empty"},
+      {{"--suffix=", "y/a.txt"}, "--suffix cannot be empty"},
+      {{"--output-dir", "", "a.binx", "b.binx"}, "--output-dir needs a folder, not an empty name"},
+      {{"--output-dir", ".", "a.binx", "b.binx"}, "'a.binx'" + overItself},
+      {{"--output-dir", "y", "b.binx", "l/a.binx"}, "'l/a.binx'" + overItself},
+      {{"--output-dir", dir_.path().string() + "/", "sub/a.binx", "b.binx"}, "'b.binx'" + overItself},
+      {{"--output-dir", "here", "sub/a.binx", "./b.binx"}, "'./b.binx'" + overItself},
+      {{"--output-dir", "linked", "b.binx", "a.binx"}, "'a.binx'" + overItself},
+      {{"--suffix", "_m", "y/a.binx", "l/a.txt"}, "'y/a.binx' and 'l/a.txt' would be stored in the same file"},
+      {{"--output-dir", "dangling", "a.binx", "b.binx"}, "'a.binx' and 'b.binx' would be stored in the same file"},
       {{"--in-place", "a.binx", "b.binx", "./a.binx"}, "'a.binx' and './a.binx' would be stored in the same file"},
       {{"--in-place", "b.binx", "hard.binx"}, "'b.binx' and 'hard.binx' would be stored in the same file"},
       {{"--suffix", "_y", "a.binx", "sub/../a.binx"}, "'a.binx' and 'sub/../a.binx' would be stored in the same file"},
@@ -202,6 +249,62 @@ TEST_F(CliBatch, TwoFilesStoredInOneAreRefusedBeforeAnythingIsStored) {
     EXPECT_EQ(r.out, "") << row.what;
     EXPECT_EQ(Snapshot(dir_.path()), before) << row.what;
   }
+}
+
+// x/s/../a.binx is where the system takes it: beside the folder s leads to, not in x.
+TEST_F(CliBatch, TwoPathsThatReadAlikeButLandInTwoFoldersAreTwoFiles) {
+  const std::vector<std::uint8_t> original = BuildFile(8, {Osl({0, 1000, 1000000}, 1, 24.7e-9F)});
+  Write("x/a.binx", original);
+  Write("w/a.binx", original);
+  std::filesystem::create_directories(dir_ / "w/deep");
+  std::filesystem::create_directory_symlink("../w/deep", dir_ / "x/s");
+  Write("reference.binx", original);
+  ASSERT_EQ(Run({"rewrite", "reference.binx", "reference.binx", "--dead-time", "100"}).status, 0);
+  struct Row {
+    std::vector<std::string> args;
+    std::vector<std::string> outputs;
+  };
+  const std::vector<Row> rows{
+      {{"--suffix", "_y", "x/a.binx", "x/s/../a.binx"}, {"x/a_y.binx", "w/a_y.binx"}},
+      {{"--output-dir", "x/s/..", "x/a.binx"}, {"w/a.binx"}},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args{"rewrite", "--dead-time", "100", "--jobs", "1"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 0) << row.args[0] << ": " << r.err;
+    for (const std::string& output : row.outputs) {
+      EXPECT_EQ(ReadBytes(dir_ / output), ReadBytes(dir_ / "reference.binx")) << row.args[0] << " " << output;
+    }
+    EXPECT_EQ(ReadBytes(dir_ / "x/a.binx"), original) << row.args[0];
+  }
+}
+
+TEST(CliOutputNames, TwoNamesInOneFolderAreOneWhereTheFolderFoldsCase) {
+  const cli::platform::FileId folder{1, 2};
+  struct Row {
+    std::string a;
+    std::string b;
+    bool foldsCase;
+    bool same;
+  };
+  const std::vector<Row> rows{
+      {"a.binx", "a.binx", false, true},     {"A.binx", "a.binx", false, false},
+      {"A.binx", "a.binx", true, true},      {"RUN1.BINX", "run1.binx", true, true},
+      {"a.binx", "b.binx", true, false},     {"a.binx", "a.binx ", true, false},
+      {"\xC3\x84.binx", "\xC3\xA4.binx", true, true},  // Ä and ä
+      {"\xC3\x84.binx", "\xC3\xA4.binx", false, false},
+      {"\xC3\x97.binx", "\xC3\xB7.binx", true, false},  // the multiplication and division signs
+      {"[.binx", "{.binx", true, false},     {"@.binx", "`.binx", true, false},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(cli::SameName({folder, row.a, row.foldsCase}, {folder, row.b, row.foldsCase}), row.same)
+        << row.a << " " << row.b << " " << row.foldsCase;
+    EXPECT_EQ(cli::SameName({folder, row.b, row.foldsCase}, {folder, row.a, row.foldsCase}), row.same)
+        << row.b << " " << row.a << " " << row.foldsCase;
+  }
+  EXPECT_FALSE(cli::SameName({folder, "a.binx", true}, {{1, 3}, "a.binx", true}));
+  EXPECT_FALSE(cli::SameName({folder, "a.binx", true}, {{2, 2}, "a.binx", true}));
 }
 
 TEST_F(CliBatch, ABadDeadTimeOrAMissingFolderFailsTheWholeCallBeforeAnythingIsStored) {
@@ -229,6 +332,159 @@ TEST_F(CliBatch, ABadDeadTimeOrAMissingFolderFailsTheWholeCallBeforeAnythingIsSt
     EXPECT_EQ(r.err, row.err);
     EXPECT_EQ(r.out, "") << row.err;
     EXPECT_EQ(Snapshot(dir_.path()), before) << row.err;
+  }
+}
+
+// The program running in dir with its standard output into a pipe, read here a line at a time
+// while it runs; standard error into a file.
+class Running {
+ public:
+  Running(std::vector<std::string> args, const std::filesystem::path& dir) {
+    args.insert(args.begin(), BINX_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, (scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~Running() {
+    if (out_ >= 0) ::close(out_);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
+  // The next line without its end; nothing once the program's output has ended.
+  std::optional<std::string> Line() {
+    std::string line;
+    char c = 0;
+    while (::read(out_, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line += c;
+    }
+    return std::nullopt;
+  }
+
+  // The lines still to come, and how the program ended (its wait status).
+  std::pair<std::vector<std::string>, int> Rest() {
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = Line()) lines.push_back(*line);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    return {lines, status};
+  }
+
+  // Once it has ended.
+  [[nodiscard]] std::string Err() const {
+    const std::vector<std::uint8_t> bytes = ReadBytes(scratch_ / "stderr");
+    return {bytes.begin(), bytes.end()};
+  }
+
+ private:
+  TempDir scratch_;
+  pid_t pid_ = 0;
+  int out_ = -1;
+};
+
+// A caller that stops a batch learns of every file stored until then, though standard output
+// is a pipe, which the C library fills before it writes anything.
+TEST_F(CliBatch, ABatchEndedBySigtermHasReportedEveryFileItStored) {
+  const std::vector<std::uint8_t> original = BuildFile(8, std::vector<RecordFields>(4000, Osl({1, 2, 3, 4})));
+  Write("reference.binx", original);
+  ASSERT_EQ(Run({"rewrite", "reference.binx", "reference.binx", "--dead-time", "100"}).status, 0);
+  const std::vector<std::uint8_t> expected = ReadBytes(dir_ / "reference.binx");
+  constexpr int kFiles = 30;
+  std::vector<std::string> files;
+  for (int i = 0; i < kFiles; ++i) files.push_back(Write("f" + std::to_string(100 + i) + ".binx", original));
+  for (const char* jobs : {"1", "2"}) {
+    std::vector<std::string> args{"rewrite", "--dead-time", "100", "--suffix", "_m", "--jobs", jobs};
+    args.insert(args.end(), files.begin(), files.end());
+    Running batch(args, dir_.path());
+    // Ended once it has told of one file, while the others are still to come.
+    std::vector<std::string> reported;
+    if (std::optional<std::string> first = batch.Line()) reported.push_back(*first);
+    ::kill(batch.Pid(), SIGTERM);
+    const auto [rest, status] = batch.Rest();
+    reported.insert(reported.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "--jobs " << jobs;
+
+    std::vector<std::string> complete;
+    std::size_t present = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find("_m") == std::string::npos) continue;
+      ++present;
+      if (ReadBytes(entry.path()) == expected) complete.push_back(Saved(name).substr(0, Saved(name).size() - 1));
+    }
+    EXPECT_THAT(reported, UnorderedElementsAreArray(complete)) << "--jobs " << jobs;
+    EXPECT_EQ(present, complete.size()) << "--jobs " << jobs << ": a file at an output's name is not whole";
+    EXPECT_LT(complete.size(), static_cast<std::size_t>(kFiles)) << "--jobs " << jobs << ": the batch ended first";
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+      if (entry.path().filename().string().find("_m") != std::string::npos) std::filesystem::remove(entry.path());
+    }
+  }
+}
+
+// Each job holds a few descriptors while it saves, and eight of them need more than sixteen.
+TEST_F(CliBatch, AJobOutOfDescriptorsWaitsForAnotherAndTriesAgain) {
+  const std::vector<std::uint8_t> small = BuildFile(8, std::vector<RecordFields>(200, Osl({1, 2, 3, 4})));
+  const std::vector<std::uint8_t> big = BuildFile(8, std::vector<RecordFields>(4000, Osl({1, 2, 3, 4})));
+  Write("reference-small.binx", small);
+  Write("reference-big.binx", big);
+  for (const char* reference : {"reference-small.binx", "reference-big.binx"}) {
+    ASSERT_EQ(Run({"rewrite", reference, reference, "--dead-time", "100"}).status, 0);
+  }
+  // The test build checks the type of each kind of object the first time it meets one, through
+  // a pipe, which it could not make with the descriptors all taken, and it would then take the
+  // object for a wrong one. So the limit comes once a first file is stored, after a file that
+  // cannot be opened has shown it the program's error, and it goes before any job has run out
+  // of files and ends: the last files take long enough for that.
+  const std::string missing = "missing.binx: Cannot open file \"" + dir_.path().string() +
+                              "/missing.binx\". No such file or directory.\n";
+  constexpr int kSmall = 60;
+  constexpr int kFiles = 80;
+  constexpr std::size_t kLimitedUntil = 60;
+  std::vector<std::string> args{"rewrite", "--dead-time", "100", "--suffix", "_m", "--jobs", "8", "missing.binx"};
+  std::vector<std::string> saved;
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string name = "f" + std::to_string(100 + i);
+    args.push_back(Write(name + ".binx", i < kSmall ? small : big));
+    saved.push_back(name + "_m.binx with modified dead time correction successfully stored");
+  }
+  Running batch(args, dir_.path());
+  std::vector<std::string> reported;
+  struct rlimit given {};
+  ASSERT_EQ(::prlimit(batch.Pid(), RLIMIT_NOFILE, nullptr, &given), 0);
+  const struct rlimit limited {16, given.rlim_max};
+  while (reported.size() < kLimitedUntil) {
+    const std::optional<std::string> line = batch.Line();
+    if (!line) break;
+    reported.push_back(*line);
+    if (reported.size() == 1) {
+      EXPECT_EQ(::prlimit(batch.Pid(), RLIMIT_NOFILE, &limited, nullptr), 0);
+    }
+  }
+  EXPECT_EQ(::prlimit(batch.Pid(), RLIMIT_NOFILE, &given, nullptr), 0);
+  const auto [rest, status] = batch.Rest();
+  reported.insert(reported.end(), rest.begin(), rest.end());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  EXPECT_EQ(batch.Err(), missing);
+  EXPECT_THAT(reported, UnorderedElementsAreArray(saved));
+  for (int i = 0; i < kFiles; ++i) {
+    EXPECT_EQ(ReadBytes(dir_ / ("f" + std::to_string(100 + i) + "_m.binx")),
+              ReadBytes(dir_ / (i < kSmall ? "reference-small.binx" : "reference-big.binx")))
+        << i;
   }
 }
 

@@ -127,6 +127,39 @@ TEST(WindowsCli, Utf16ArgumentsReachTheirFilesAndComeBackAsUtf8) {
   EXPECT_EQ(missing.out, "");
 }
 
+// Windows takes names without regard to letter case: a clash by case alone loses a file too.
+TEST(WindowsCli, ABatchThatWouldStoreOverAFileItReadsOrTwiceInOneIsRefused) {
+  TempDir dir;
+  const std::string folder = app::Utf8Text(dir.path());
+  std::filesystem::create_directories(dir.path() / "x");
+  std::filesystem::create_directories(dir.path() / "y");
+  std::filesystem::create_directories(dir.path() / "out");
+  const std::string upper = folder + "\\x\\A.binx";
+  const std::string lower = folder + "\\y\\a.BINX";
+  WriteBytes(PathFromUtf8(upper), AFile());
+  WriteBytes(PathFromUtf8(lower), AFile());
+  struct Row {
+    std::vector<std::string> args;
+    std::string what;
+  };
+  const std::vector<Row> rows{
+      {{"--output-dir", folder + "\\out", upper, lower}, "'" + upper + "' and '" + lower + "' would be stored in the same file"},
+      {{"--output-dir", folder + "\\X", upper}, "'" + upper + "' would be stored over itself, which only --in-place does"},
+      {{"--suffix", "", upper}, "--suffix cannot be empty"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args{"rewrite", "--no-correction"};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const Result r = RunCli(args);
+    EXPECT_EQ(r.status, 2U) << row.what;
+    EXPECT_THAT(r.err, StartsWith("binx-deadtime-cli: rewrite: " + row.what + "\n")) << row.what;
+    EXPECT_EQ(r.out, "") << row.what;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+  EXPECT_EQ(ReadBytes(PathFromUtf8(upper)), AFile());
+  EXPECT_EQ(ReadBytes(PathFromUtf8(lower)), AFile());
+}
+
 TEST(WindowsCli, UsageErrorsExitWithTwo) {
   const Result r = RunCli({"rewrite", "a.binx"});
   EXPECT_EQ(r.status, 2U);
