@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 // What loading and saving ask of the operating system, so that the loader and the atomic save
@@ -48,6 +49,18 @@ class ReadableFile {
   FileKind kind_ = FileKind::Nothing;
   std::int64_t size_ = 0;
 };
+
+// Where a save to path puts its file, found as the save finds it (the links at the end of the
+// path followed, each read as the system reads it): the folder's identity (device and inode,
+// or volume and file index), the name in it, and whether that folder's file system takes two
+// names that differ only in letter case for one. Nothing where the save would fail first.
+struct Landing {
+  std::uint64_t FolderDevice = 0;
+  std::uint64_t FolderIndex = 0;
+  std::string Name;  // UTF-8
+  bool FoldsCase = false;
+};
+[[nodiscard]] std::optional<Landing> LandingOf(const std::filesystem::path& path);
 
 // Memory in the system's large pages for an image of size bytes, or null when the system gives
 // none (the free store then). Fails with "Out of memory" when the system has no room at all.

@@ -16,11 +16,18 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+#ifndef FS_CASEFOLD_FL
+#define FS_CASEFOLD_FL 0x40000000
+#endif
 
 namespace binx::app::platform {
 
@@ -218,6 +225,22 @@ Place Locate(const std::filesystem::path& path) {
     place.FolderText = AbsolutePathText(absolute ? std::filesystem::path(next.Folder)
                                                  : std::filesystem::path(place.FolderText) / next.Folder);
   }
+}
+
+// vfat and exfat take "A.BINX" for "a.binx" wherever they are; ext4 does so in a folder made
+// with the casefold flag only.
+bool FoldsCase(int folder) {
+  constexpr long kMsdosMagic = 0x4d44;
+  constexpr long kExfatMagic = 0x2011BAB0;
+  struct statfs system {};
+  if (::fstatfs(folder, &system) == 0) {
+    const auto type = static_cast<long>(system.f_type);
+    if (type == kMsdosMagic || type == kExfatMagic) return true;
+  }
+  // The flags cannot be read through a descriptor that only locates the folder.
+  const Descriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  int flags = 0;
+  return opened && ::ioctl(opened.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
 }
 
 Written WriteSome(int fd, const std::uint8_t* bytes, std::size_t n) {
@@ -481,6 +504,18 @@ void NewFile::TakeTheName() {
   }
   parts.HiddenName.clear();
   parts.Signals.Forget();
+}
+
+std::optional<Landing> LandingOf(const std::filesystem::path& path) {
+  try {
+    const Place place = Locate(path);
+    struct stat folder {};
+    if (::fstat(place.Folder.get(), &folder) != 0) return std::nullopt;
+    return Landing{static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino), place.Name,
+                   FoldsCase(place.Folder.get())};
+  } catch (const BinxError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace binx::app::platform

@@ -423,4 +423,26 @@ void NewFile::TakeTheName() {
   parts.Path.clear();
 }
 
+std::optional<Landing> LandingOf(const std::filesystem::path& path) {
+  try {
+    const std::filesystem::path target = WhereLinksLead(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(L".");
+    // Opened for no access at all, so that neither a reader nor a writer elsewhere is in the
+    // way; backup semantics let a folder be opened.
+    const Handle opened(::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!opened || ::GetFileInformationByHandle(opened.get(), &information) == 0 ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      return std::nullopt;
+    }
+    // Windows' file systems compare names without regard to case.
+    return Landing{information.dwVolumeSerialNumber,
+                   (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
+                   Utf8Text(target.filename()), true};
+  } catch (const BinxError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace binx::app::platform

@@ -1,5 +1,6 @@
 #include "output_names.h"
 
+#include "app/load_save_platform.h"
 #include "app/path_text.h"
 #include "app/save_workflow.h"
 
@@ -44,6 +45,13 @@ std::string NameKey(const platform::Landing& landing) {
   return landing.FoldsCase ? FoldedName(landing.Name) : landing.Name;
 }
 
+// Nothing when the folder cannot be reached (it will fail the file's save anyway).
+std::optional<platform::Landing> LandingOf(const std::string& path) {
+  const std::optional<app::platform::Landing> landing = app::platform::LandingOf(app::PathFromUtf8(path));
+  if (!landing) return std::nullopt;
+  return platform::Landing{{landing->FolderDevice, landing->FolderIndex}, landing->Name, landing->FoldsCase};
+}
+
 // A folder and a name in it, or, where the folder cannot be reached, the path's text.
 struct Place {
   std::optional<platform::FileId> Folder;
@@ -52,7 +60,7 @@ struct Place {
 };
 
 Place PlaceOf(const std::string& path) {
-  if (const std::optional<platform::Landing> landing = platform::LandingOf(path)) return {landing->Folder, NameKey(*landing)};
+  if (const std::optional<platform::Landing> landing = LandingOf(path)) return {landing->Folder, NameKey(*landing)};
   return {std::nullopt, Normal(path)};
 }
 

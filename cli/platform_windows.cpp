@@ -86,14 +86,6 @@ bool IsStandardOutput(const std::string& path) {
 
 // Windows takes names without regard to letter case, and resolves ".." in a path before any
 // folder is looked at.
-std::optional<Landing> LandingOf(const std::string& path) {
-  const std::filesystem::path given = app::PathFromUtf8(path);
-  const std::filesystem::path folder = given.has_parent_path() ? given.parent_path() : std::filesystem::path(L".");
-  const std::optional<BY_HANDLE_FILE_INFORMATION> information = InformationOf(app::Utf8Text(folder));
-  if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
-  return Landing{IdOf(*information), app::Utf8Text(given.filename()), true};
-}
-
 int FolderError(const std::string& path) {
   const DWORD attributes = ::GetFileAttributesW(app::PathFromUtf8(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
