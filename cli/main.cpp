@@ -10,6 +10,13 @@
 #include <io.h>
 #include <stdio.h>
 
+// cmd.exe hands wildcards on as they were typed, leaving them to the program: the C runtime
+// expands each unquoted word that holds *, ? or [...] into the names it matches, sorted, as a
+// shell does on Linux, and leaves a word that matches nothing as it is.
+extern "C" {
+int _dowildcard = -1;
+}
+
 // The arguments come as the system holds them, in UTF-16, and go on as UTF-8, which the
 // application layer turns back into UTF-16 paths. The output is UTF-8 byte for byte, with the
 // line ends of the Linux program: a console is told to show UTF-8 until the program ends, a

@@ -19,6 +19,7 @@ namespace {
 using app::PathFromUtf8;
 using app::WideFromUtf8;
 using ::testing::EndsWith;
+using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testing::BuildFile;
 using testing::ReadBytes;
@@ -54,10 +55,12 @@ HANDLE Inheritable(HANDLE handle) {
   return handle;
 }
 
-// Standard output into a pipe, or into the file at outFile; standard error into a file.
-Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& outFile = {}) {
-  std::wstring commandLine = Quoted(WideFromUtf8(BINX_CLI_PATH));
-  for (const std::string& a : args) commandLine += L" " + Quoted(WideFromUtf8(a));
+// The program with the words of arguments after it, as they stand, in the folder cwd (this
+// process's when empty); standard output into a pipe, or into the file at outFile; standard
+// error into a file.
+Result RunCommandLine(const std::wstring& arguments, const std::filesystem::path& outFile = {},
+                      const std::filesystem::path& cwd = {}) {
+  std::wstring commandLine = Quoted(WideFromUtf8(BINX_CLI_PATH)) + L" " + arguments;
   TempDir scratch;
   const HANDLE err = Inheritable(::CreateFileW((scratch.path() / "stderr").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -76,7 +79,8 @@ Result RunCli(const std::vector<std::string>& args, const std::filesystem::path&
   startup.hStdOutput = Inheritable(writeEnd);
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+  const BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        cwd.empty() ? nullptr : cwd.c_str(), &startup, &process);
   EXPECT_TRUE(started);
   ::CloseHandle(writeEnd);
   ::CloseHandle(err);
@@ -96,6 +100,13 @@ Result RunCli(const std::vector<std::string>& args, const std::filesystem::path&
   const std::vector<std::uint8_t> errBytes = ReadBytes(scratch / "stderr");
   r.err.assign(errBytes.begin(), errBytes.end());
   return r;
+}
+
+// Each argument quoted, so that the program takes it as it is.
+Result RunCli(const std::vector<std::string>& args, const std::filesystem::path& outFile = {}) {
+  std::wstring arguments;
+  for (const std::string& a : args) arguments += (arguments.empty() ? L"" : L" ") + Quoted(WideFromUtf8(a));
+  return RunCommandLine(arguments, outFile);
 }
 
 const std::string kName = "Messung \xC3\xBC \xE2\x82\xAC \xE6\xB8\xAC";
@@ -125,6 +136,35 @@ TEST(WindowsCli, Utf16ArgumentsReachTheirFilesAndComeBackAsUtf8) {
   EXPECT_THAT(missing.err, StartsWith("Cannot open file \"" + folder + "\\" + kName + "-fehlt.binx\". "));
   EXPECT_THAT(missing.err, EndsWith(".\n"));
   EXPECT_EQ(missing.out, "");
+}
+
+// cmd.exe leaves wildcards to the program, which expands * and ? as a Linux shell would (no
+// Windows name holds either); one that matches nothing stays a name, and brackets, which
+// Windows names may hold, are no pattern.
+TEST(WindowsCli, WildcardsInTheArgumentsAreExpanded) {
+  TempDir dir;
+  WriteBytes(dir.path() / "run1.binx", AFile());
+  WriteBytes(dir.path() / "run2.binx", AFile());
+  WriteBytes(dir.path() / "notes.txt", {1});
+  const std::string verdict = "Dead time correction consistent throughout the BIN file\n";
+
+  const Result both = RunCommandLine(L"survey *.binx", {}, dir.path());
+  EXPECT_EQ(both.status, 0U) << both.err;
+  EXPECT_THAT(both.out, StartsWith("run1.binx\t" + verdict));
+  EXPECT_THAT(both.out, HasSubstr("\nrun2.binx\t" + verdict));
+  EXPECT_EQ(both.err, "");
+
+  const Result one = RunCommandLine(L"survey run?.binx notes.txt", {}, dir.path());
+  EXPECT_EQ(one.status, 1U);
+  EXPECT_THAT(one.err, HasSubstr("notes.txt: Stream read error.\n"));
+
+  WriteBytes(dir.path() / "x[1].binx", AFile());
+  WriteBytes(dir.path() / "x1.binx", {1});
+  const Result bracket = RunCommandLine(L"survey x[1].binx", {}, dir.path());
+  EXPECT_EQ(bracket.status, 0U) << bracket.err;
+  const Result none = RunCommandLine(L"survey *.dat", {}, dir.path());
+  EXPECT_EQ(none.status, 1U);
+  EXPECT_THAT(none.err, HasSubstr("*.dat"));
 }
 
 // Windows takes names without regard to letter case: a clash by case alone loses a file too.
