@@ -11,8 +11,8 @@
 #include <stdio.h>
 
 // cmd.exe hands wildcards on as they were typed, leaving them to the program: the C runtime
-// expands each unquoted word that holds *, ? or [...] into the names it matches, sorted, as a
-// shell does on Linux, and leaves a word that matches nothing as it is.
+// expands each word that holds * or ? into the names it matches, as a shell does on Linux,
+// and leaves a word that matches nothing as it is (no Windows name holds either character).
 extern "C" {
 int _dowildcard = -1;
 }

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -150,8 +151,10 @@ TEST(WindowsCli, WildcardsInTheArgumentsAreExpanded) {
 
   const Result both = RunCommandLine(L"survey *.binx", {}, dir.path());
   EXPECT_EQ(both.status, 0U) << both.err;
-  EXPECT_THAT(both.out, StartsWith("run1.binx\t" + verdict));
-  EXPECT_THAT(both.out, HasSubstr("\nrun2.binx\t" + verdict));
+  // In the order the folder lists them.
+  EXPECT_THAT(both.out, HasSubstr("run1.binx\t" + verdict));
+  EXPECT_THAT(both.out, HasSubstr("run2.binx\t" + verdict));
+  EXPECT_EQ(std::count(both.out.begin(), both.out.end(), '\n'), 6) << both.out;
   EXPECT_EQ(both.err, "");
 
   const Result one = RunCommandLine(L"survey run?.binx notes.txt", {}, dir.path());
