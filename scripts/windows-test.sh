@@ -37,4 +37,20 @@ if [ -s "$WINEPREFIX/restarts.log" ]; then
 fi
 
 (cd "$build" && cpack -G ZIP)
-ls -l "$build"/binx-deadtime-cli-*.zip
+zip=$(ls "$build"/binx-deadtime-cli-*.zip)
+ls -l "$zip"
+# What a Windows user unpacks: the program, the examples, and what may be read of the licences.
+listing=$(cmake -E tar tf "$zip")
+for wanted in bin/binx-deadtime-cli.exe share/binx-deadtime/examples/LMtest_withoutDT.binx \
+              share/doc/binx-deadtime/README.md share/doc/binx-deadtime/LICENSE \
+              share/doc/binx-deadtime/mingw-w64-runtime-copyright.txt; do
+  if ! grep -q "/$wanted\$" <<<"$listing"; then
+    echo "the zip has no $wanted" >&2
+    exit 1
+  fi
+done
+# Long paths are the manifest's to allow (Windows 10 and later); Wine has no such limit to lift.
+if ! grep -q longPathAware "$build/cli/binx-deadtime-cli.exe"; then
+  echo "binx-deadtime-cli.exe declares no long paths in its manifest" >&2
+  exit 1
+fi
