@@ -516,7 +516,9 @@ TEST_F(Cli, FilesFromAListComeAfterThoseGiven) {
   Result r = RunCli({"records", "--format", "json", "--files-from", "list.txt"}, dir_.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_THAT(r.out, AllOf(StartsWith("[\n  {\n    \"file\": \"a.binx\""), HasSubstr("\"file\": \"b c.binx\"")));
-  r = RunCli({"rewrite", "--suffix", "_x", "--no-correction", "--files-from", "list.txt", " d.binx"}, dir_.path());
+  // One job, so that the lines come in the order of the files, as they are stored.
+  r = RunCli({"rewrite", "--jobs", "1", "--suffix", "_x", "--no-correction", "--files-from", "list.txt", " d.binx"},
+             dir_.path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, " d_x.binx with modified dead time correction successfully stored\n"
                    "a_x.binx with modified dead time correction successfully stored\n"
