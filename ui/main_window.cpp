@@ -11,6 +11,7 @@
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
 #include "app/failure.h"
+#include "app/main_window_controls.h"
 #include "app/open_workflow.h"
 #include "app/save_workflow.h"
 #include "core/binx_error.h"
@@ -30,11 +31,13 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 // The icon sits in a static library, whose resources are linked only when asked for by name.
 // Outside every namespace, as the resource's initialiser is declared where this is called.
@@ -103,56 +106,19 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
 
 TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent), Dialogs(dialogs) {
   InitialiseResourcesOnce();
-  setObjectName(QStringLiteral("Form1"));
-  setWindowTitle(QStringLiteral("Program for changing dead time correction (V.1.2)"));
+  const binx::app::WindowSpec& window = binx::app::MainWindow();
+  setObjectName(QString::fromLatin1(window.Name));
+  setWindowTitle(QString::fromLatin1(window.Caption));
   setWindowIcon(QIcon(QStringLiteral(":/binx-deadtime.svg")));
   setFont(binx::ui::WindowFont());
-  resize(704, 351);
+  resize(window.ClientWidth, window.ClientHeight);
   ApplicationTitle = binx::ui::FromUtf8(binx::app::ApplicationTitle(
       binx::ui::ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName())));
 
   binx::ui::UseReadableDisabledText(*this);
   setAcceptDrops(true);
 
-  btnHelp = MakeButton(this, "btnHelp", 608, 16, 75, 25, QStringLiteral("Help"));
-  btnRecords = MakeButton(this, "btnRecords", 608, 48, 75, 25, QStringLiteral("Records"));
-  // There are records to show once a file is loaded.
-  btnRecords->setEnabled(false);
-
-  grpInput = MakeControl<QGroupBox>(this, "grpInput", 16, 8, 569, 169);
-  grpInput->setTitle(QStringLiteral("Input"));
-  lblDT_In = MakeLabel(grpInput, "lblDT_In", 251, 117, QStringLiteral("Dead time (ns)"));
-  lblDT_In->hide();
-  lblBINfilename = MakeLabel(grpInput, "lblBINfilename", 166, 38, QString());
-  lblDTconsistancy = MakeLabel(grpInput, "lblDTconsistancy", 28, 80, QString());
-  btnOpen = MakeButton(grpInput, "btnOpen", 28, 33, 113, 25, QStringLiteral("Open BIN file"));
-  chkDTenabledIn = MakeControl<QCheckBox>(grpInput, "chkDTenabledIn", 28, 116, 185, 17);
-  chkDTenabledIn->setText(QStringLiteral("Dead time correction enabled"));
-  chkDTenabledIn->setEnabled(false);
-  chkDTenabledIn->hide();
-  edtDT_In = MakeControl<QLineEdit>(grpInput, "edtDT_In", 350, 114, 57, 21);
-  edtDT_In->setText(ZeroText());
-  edtDT_In->setEnabled(false);
-  edtDT_In->hide();
-
-  grpOutput = MakeControl<QGroupBox>(this, "grpOutput", 16, 208, 569, 121);
-  grpOutput->setTitle(QStringLiteral("Output"));
-  grpOutput->hide();
-  lblDT_Out = MakeLabel(grpOutput, "lblDT_Out", 251, 29, QStringLiteral("Dead time (ns)"));
-  btnSave = MakeButton(grpOutput, "btnSave", 428, 77, 113, 25, QStringLiteral("Correct and save"));
-  chkDTenabledOut = MakeControl<QCheckBox>(grpOutput, "chkDTenabledOut", 28, 28, 185, 17);
-  chkDTenabledOut->setText(QStringLiteral("Dead time correction enabled"));
-  edtDT_Out = MakeControl<QLineEdit>(grpOutput, "edtDT_Out", 350, 26, 57, 21);
-  edtDT_Out->setText(ZeroText());
-
-  // In the group the button comes before the check box and the edit, whatever their places.
-  QWidget::setTabOrder(btnHelp, btnRecords);
-  QWidget::setTabOrder(btnRecords, btnOpen);
-  QWidget::setTabOrder(btnOpen, chkDTenabledIn);
-  QWidget::setTabOrder(chkDTenabledIn, edtDT_In);
-  QWidget::setTabOrder(edtDT_In, btnSave);
-  QWidget::setTabOrder(btnSave, chkDTenabledOut);
-  QWidget::setTabOrder(chkDTenabledOut, edtDT_Out);
+  BuildControls();
   // Given before the window is shown, the focus goes to btnHelp when the window becomes active.
   btnHelp->setFocus();
 
@@ -163,6 +129,58 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   connect(edtDT_Out, &QLineEdit::textChanged, this, &TForm1::edtDT_OutEdited);
   connect(edtDT_Out, &QLineEdit::textChanged, this, &TForm1::PassOutputSettings);
   connect(chkDTenabledOut, &QCheckBox::toggled, this, &TForm1::PassOutputSettings);
+}
+
+void TForm1::BuildControls() {
+  std::vector<std::pair<int, QWidget*>> tabOrder;
+  for (const binx::app::ControlSpec& spec : binx::app::MainWindowControls()) {
+    QWidget* parent = spec.Parent == nullptr ? this : findChild<QWidget*>(QString::fromLatin1(spec.Parent));
+    const QString caption = QString::fromLatin1(spec.Caption);
+    QWidget* control = nullptr;
+    switch (spec.Kind) {
+      case binx::app::ControlKind::Button:
+        control = MakeButton(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height, caption);
+        break;
+      case binx::app::ControlKind::GroupBox:
+        control = MakeControl<QGroupBox>(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height);
+        static_cast<QGroupBox*>(control)->setTitle(caption);
+        break;
+      case binx::app::ControlKind::Label:
+        control = MakeLabel(parent, spec.Name, spec.Left, spec.Top, caption);
+        break;
+      case binx::app::ControlKind::CheckBox:
+        control = MakeControl<QCheckBox>(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height);
+        static_cast<QCheckBox*>(control)->setText(caption);
+        break;
+      case binx::app::ControlKind::Edit:
+        control = MakeControl<QLineEdit>(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height);
+        static_cast<QLineEdit*>(control)->setText(ZeroText());
+        break;
+    }
+    if (!spec.EnabledAtStart) control->setEnabled(false);
+    if (!spec.ShownAtStart) control->hide();
+    if (spec.TabIndex >= 0) tabOrder.emplace_back(spec.TabIndex, control);
+  }
+  std::sort(tabOrder.begin(), tabOrder.end());
+  for (std::size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);
+
+  const auto named = [this]<typename Control>(Control*& member, const char* name) {
+    member = findChild<Control*>(QString::fromLatin1(name));
+  };
+  named(btnHelp, "btnHelp");
+  named(btnRecords, "btnRecords");
+  named(grpInput, "grpInput");
+  named(lblDT_In, "lblDT_In");
+  named(lblBINfilename, "lblBINfilename");
+  named(lblDTconsistancy, "lblDTconsistancy");
+  named(btnOpen, "btnOpen");
+  named(chkDTenabledIn, "chkDTenabledIn");
+  named(edtDT_In, "edtDT_In");
+  named(grpOutput, "grpOutput");
+  named(lblDT_Out, "lblDT_Out");
+  named(btnSave, "btnSave");
+  named(chkDTenabledOut, "chkDTenabledOut");
+  named(edtDT_Out, "edtDT_Out");
 }
 
 void TForm1::SetHelpWindow(TfrmHelp* help) { HelpWindow = help; }

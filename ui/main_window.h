@@ -59,6 +59,8 @@ class TForm1 : public QWidget {
   template <typename Action>
   void Guarded(Action&& action);
   void ShowSurvey(const binx::app::SurveyDisplay& display);
+  // The controls of the window's table, each in its member.
+  void BuildControls();
   void ShowPath(const QString& path);
   // The records view, when there is one, shows what the window describes now.
   void RefreshRecords();
