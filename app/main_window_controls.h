@@ -9,7 +9,7 @@ namespace binx::app {
 
 enum class ControlKind { Button, GroupBox, Label, CheckBox, Edit };
 
-struct ControlSpec {
+struct ControlEntry {
   const char* Name;
   ControlKind Kind;
   const char* Parent;  // nullptr for the window itself
@@ -23,15 +23,15 @@ struct ControlSpec {
   bool EnabledAtStart;
 };
 
-struct WindowSpec {
+struct WindowEntry {
   const char* Name;
   const char* Caption;
   int ClientWidth;
   int ClientHeight;
 };
 
-[[nodiscard]] const WindowSpec& MainWindow();
+[[nodiscard]] const WindowEntry& MainWindow();
 // In the order they are made, a group before what it holds.
-[[nodiscard]] std::span<const ControlSpec> MainWindowControls();
+[[nodiscard]] std::span<const ControlEntry> MainWindowControls();
 
 }  // namespace binx::app

@@ -23,6 +23,9 @@ using binx::testing::BuildFile;
 using binx::testing::BuildRecord;
 using binx::testing::FloatFromBits;
 using binx::testing::RecordFields;
+using binx::testing::WithLength;
+using binx::testing::WithPointCount;
+using binx::testing::WithRecType;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -82,21 +85,6 @@ RecordFields WithRange(RecordFields fields, float start, float end, float rampRa
   fields.RangeStart = start;
   fields.RangeEnd = end;
   fields.RampRate = rampRate;
-  return fields;
-}
-
-RecordFields WithPointCount(RecordFields fields, std::int32_t pointCount) {
-  fields.PointCount = pointCount;
-  return fields;
-}
-
-RecordFields WithRecType(RecordFields fields, std::uint8_t recType) {
-  fields.RecType = recType;
-  return fields;
-}
-
-RecordFields WithLength(RecordFields fields, std::uint32_t length) {
-  fields.Length = length;
   return fields;
 }
 

@@ -15,7 +15,6 @@
 #include "app/open_workflow.h"
 #include "app/save_workflow.h"
 #include "core/binx_error.h"
-#include "core/messages.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -33,7 +32,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -106,7 +104,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
 
 TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent), Dialogs(dialogs) {
   InitialiseResourcesOnce();
-  const binx::app::WindowSpec& window = binx::app::MainWindow();
+  const binx::app::WindowEntry& window = binx::app::MainWindow();
   setObjectName(QString::fromLatin1(window.Name));
   setWindowTitle(QString::fromLatin1(window.Caption));
   setWindowIcon(QIcon(QStringLiteral(":/binx-deadtime.svg")));
@@ -133,33 +131,33 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
 
 void TForm1::BuildControls() {
   std::vector<std::pair<int, QWidget*>> tabOrder;
-  for (const binx::app::ControlSpec& spec : binx::app::MainWindowControls()) {
-    QWidget* parent = spec.Parent == nullptr ? this : findChild<QWidget*>(QString::fromLatin1(spec.Parent));
-    const QString caption = QString::fromLatin1(spec.Caption);
+  for (const binx::app::ControlEntry& entry : binx::app::MainWindowControls()) {
+    QWidget* parent = entry.Parent == nullptr ? this : findChild<QWidget*>(QString::fromLatin1(entry.Parent));
+    const QString caption = QString::fromLatin1(entry.Caption);
     QWidget* control = nullptr;
-    switch (spec.Kind) {
+    switch (entry.Kind) {
       case binx::app::ControlKind::Button:
-        control = MakeButton(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height, caption);
+        control = MakeButton(parent, entry.Name, entry.Left, entry.Top, entry.Width, entry.Height, caption);
         break;
       case binx::app::ControlKind::GroupBox:
-        control = MakeControl<QGroupBox>(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height);
+        control = MakeControl<QGroupBox>(parent, entry.Name, entry.Left, entry.Top, entry.Width, entry.Height);
         static_cast<QGroupBox*>(control)->setTitle(caption);
         break;
       case binx::app::ControlKind::Label:
-        control = MakeLabel(parent, spec.Name, spec.Left, spec.Top, caption);
+        control = MakeLabel(parent, entry.Name, entry.Left, entry.Top, caption);
         break;
       case binx::app::ControlKind::CheckBox:
-        control = MakeControl<QCheckBox>(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height);
+        control = MakeControl<QCheckBox>(parent, entry.Name, entry.Left, entry.Top, entry.Width, entry.Height);
         static_cast<QCheckBox*>(control)->setText(caption);
         break;
       case binx::app::ControlKind::Edit:
-        control = MakeControl<QLineEdit>(parent, spec.Name, spec.Left, spec.Top, spec.Width, spec.Height);
+        control = MakeControl<QLineEdit>(parent, entry.Name, entry.Left, entry.Top, entry.Width, entry.Height);
         static_cast<QLineEdit*>(control)->setText(ZeroText());
         break;
     }
-    if (!spec.EnabledAtStart) control->setEnabled(false);
-    if (!spec.ShownAtStart) control->hide();
-    if (spec.TabIndex >= 0) tabOrder.emplace_back(spec.TabIndex, control);
+    if (!entry.EnabledAtStart) control->setEnabled(false);
+    if (!entry.ShownAtStart) control->hide();
+    if (entry.TabIndex >= 0) tabOrder.emplace_back(entry.TabIndex, control);
   }
   std::sort(tabOrder.begin(), tabOrder.end());
   for (std::size_t i = 1; i < tabOrder.size(); ++i) QWidget::setTabOrder(tabOrder[i - 1].second, tabOrder[i].second);

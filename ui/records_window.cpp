@@ -11,7 +11,6 @@
 #include "app/opened_file.h"
 #include "app/record_counts.h"
 #include "core/binx_error.h"
-#include "core/messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,7 +27,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <new>
 #include <utility>
 
 namespace {

@@ -27,24 +27,12 @@ using testing::FailsWith;
 using testing::Osl;
 using testing::RecordFields;
 using testing::Roi;
+using testing::WithLength;
+using testing::WithPointCount;
+using testing::WithRecType;
 
 const float kDt247 = 24.7e-9F;
 const float kDt5 = 5e-9F;
-
-RecordFields WithLength(RecordFields r, std::uint32_t length) {
-  r.Length = length;
-  return r;
-}
-
-RecordFields WithRecType(RecordFields r, std::uint8_t recType) {
-  r.RecType = recType;
-  return r;
-}
-
-RecordFields WithPointCount(RecordFields r, std::int32_t pointCount) {
-  r.PointCount = pointCount;
-  return r;
-}
 
 auto DropLast(std::size_t n) {
   return [n](std::vector<std::uint8_t>& b) { b.resize(b.size() - n); };

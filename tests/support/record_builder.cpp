@@ -96,6 +96,21 @@ RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled, float
   return r;
 }
 
+RecordFields WithPointCount(RecordFields fields, std::int32_t pointCount) {
+  fields.PointCount = pointCount;
+  return fields;
+}
+
+RecordFields WithRecType(RecordFields fields, std::uint8_t recType) {
+  fields.RecType = recType;
+  return fields;
+}
+
+RecordFields WithLength(RecordFields fields, std::uint32_t length) {
+  fields.Length = length;
+  return fields;
+}
+
 RecordFields Roi(std::int32_t regions) {
   RecordFields r;
   r.RecType = 128;

@@ -44,6 +44,11 @@ struct RecordFields {
 // ignored.
 [[nodiscard]] RecordFields Roi(std::int32_t regions);
 
+// The fields with one of them stored otherwise, for records from the field and damaged ones.
+[[nodiscard]] RecordFields WithPointCount(RecordFields fields, std::int32_t pointCount);
+[[nodiscard]] RecordFields WithRecType(RecordFields fields, std::uint8_t recType);
+[[nodiscard]] RecordFields WithLength(RecordFields fields, std::uint32_t length);
+
 [[nodiscard]] int HeaderSizeOf(int version);
 [[nodiscard]] float FloatFromBits(std::uint32_t bits);
 [[nodiscard]] std::uint32_t BitsOf(float value);
