@@ -7,7 +7,7 @@
 // 96 dpi, within the parent's client area.
 namespace binx::app {
 
-enum class ControlKind { Button, GroupBox, Label, CheckBox, Edit };
+enum class ControlKind { Button, GroupBox, Label, CheckBox, Edit, Memo };
 
 struct ControlEntry {
   const char* Name;
