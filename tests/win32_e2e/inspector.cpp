@@ -6,7 +6,7 @@
 //   inspector gone CLASS TITLE [MS]           wait until no such window is left
 //   inspector controls WINDOW                 every control: class, id, visible, enabled, checked, text
 //   inspector text WINDOW [CONTROL]           the window's or the control's text
-//   inspector expect WINDOW CONTROL KEY=VALUE...  text=, visible=0|1, enabled=0|1, checked=0|1
+//   inspector expect WINDOW CONTROL KEY=VALUE...  text=, visible=0|1, enabled=0|1, checked=0|1|-1
 //   inspector click WINDOW CONTROL            BM_CLICK, posted, so that a dialog it opens does not block us
 //   inspector type WINDOW CONTROL TEXT        select all, then the text character by character
 //   inspector file-dialog TITLE PATH [MS]     type PATH into the system's open or save dialog and press OK
@@ -16,8 +16,9 @@
 //   inspector open-as-shell FILE              start the program .binx is associated with, as the shell does
 //
 // WINDOW is CLASS/TITLE ("-" for either means any; the first visible match, waited for up to
-// 10 s) or a handle printed by find (0x...). CONTROL is CLASS:TEXT, CLASS#N (the Nth of that
-// class among the window's descendants, from 1) or id:N.
+// 10 s) or a handle printed by find (0x...). CONTROL is CLASS:TEXT, CLASS#N or CLASS:TEXT#N
+// (the Nth of that class, or of that class and text, among the window's descendants, from 1)
+// or id:N. expect waits up to 10 s for the control to be as expected.
 #include <windows.h>
 
 #include <cstdio>
@@ -148,6 +149,7 @@ std::vector<HWND> Descendants(HWND window) {
   return all;
 }
 
+// CLASS:TEXT, CLASS#N, CLASS:TEXT#N (the Nth match, from 1) or id:N.
 std::optional<HWND> FindControl(HWND window, const std::string& spec) {
   if (spec.rfind("id:", 0) == 0) {
     const int id = std::atoi(spec.c_str() + 3);
@@ -155,23 +157,22 @@ std::optional<HWND> FindControl(HWND window, const std::string& spec) {
       if (GetDlgCtrlID(child) == id) return child;
     return std::nullopt;
   }
-  const auto colon = spec.find(':');
-  const auto hash = spec.find('#');
-  if (colon != std::string::npos && (hash == std::string::npos || colon < hash)) {
-    const std::wstring class_name = Wide(spec.substr(0, colon).c_str());
-    const std::wstring text = Wide(spec.substr(colon + 1).c_str());
-    for (HWND child : Descendants(window))
-      if (ClassOf(child) == class_name && TextOf(child) == text) return child;
-    return std::nullopt;
+  std::string rest = spec;
+  int wanted = 1;
+  const auto hash = rest.rfind('#');
+  if (hash != std::string::npos && hash + 1 < rest.size() &&
+      rest.find_first_not_of("0123456789", hash + 1) == std::string::npos) {
+    wanted = std::atoi(rest.c_str() + hash + 1);
+    rest.resize(hash);
   }
-  if (hash != std::string::npos) {
-    const std::wstring class_name = Wide(spec.substr(0, hash).c_str());
-    int wanted = std::atoi(spec.c_str() + hash + 1);
-    for (HWND child : Descendants(window))
-      if (ClassOf(child) == class_name && --wanted == 0) return child;
-    return std::nullopt;
-  }
-  Usage("a control is CLASS:TEXT, CLASS#N or id:N: " + spec);
+  const auto colon = rest.find(':');
+  const std::wstring class_name = Wide(rest.substr(0, colon).c_str());
+  const std::optional<std::wstring> text =
+      colon == std::string::npos ? std::nullopt : std::optional(Wide(rest.substr(colon + 1).c_str()));
+  if (class_name.empty() || wanted < 1) Usage("a control is CLASS:TEXT, CLASS#N, CLASS:TEXT#N or id:N: " + spec);
+  for (HWND child : Descendants(window))
+    if (ClassOf(child) == class_name && (!text || TextOf(child) == *text) && --wanted == 0) return child;
+  return std::nullopt;
 }
 
 HWND Control(HWND window, const std::string& spec) {
@@ -202,13 +203,14 @@ DWORD WaitMs(int argc, char** argv, int index) {
 }
 
 // Wine's open and save dialogs are its own, not Windows', and come in two kinds: the classic one
-// keeps its name in the combo box cmb13 (1148) or the edit edt1 (1152), the item dialog in an
-// edit of its own. Each kind has one edit that takes a typed name; OK is IDOK in every kind.
+// keeps its name in the combo box cmb13 (1148, an edit inside a combo box inside another) or the
+// edit edt1 (1152), the item dialog in an edit of its own. Each kind has one edit that takes a typed name; OK is IDOK in every kind.
 HWND FileNameEdit(HWND dialog) {
   for (int id : {1148, 1152}) {
     if (HWND control = GetDlgItem(dialog, id)) {
       if (ClassOf(control) == L"Edit") return control;
-      if (HWND inner = FindWindowExW(control, nullptr, L"Edit", nullptr)) return inner;
+      for (HWND inner : Descendants(control))
+        if (ClassOf(inner) == L"Edit") return inner;
     }
   }
   for (HWND child : Descendants(dialog))
@@ -246,8 +248,9 @@ int AnswerMessageBox(const std::string& title, DWORD wait_ms) {
   return 0;
 }
 
-int Expect(HWND control, int argc, char** argv, int first) {
-  int failed = 0;
+// The failures of one look at the control, "" when everything is as expected.
+std::string Mismatches(HWND control, int argc, char** argv, int first) {
+  std::string mismatches;
   for (int i = first; i < argc; ++i) {
     const std::string condition = argv[i];
     const auto equals = condition.find('=');
@@ -260,13 +263,26 @@ int Expect(HWND control, int argc, char** argv, int first) {
     else if (key == "enabled") actual = IsWindowEnabled(control) ? "1" : "0";
     else if (key == "checked") actual = std::to_string(CheckedOf(control));
     else Usage("no such expectation: " + key);
-    if (actual != wanted) {
-      std::fprintf(stderr, "inspector: %s is \"%s\", expected \"%s\" (%s)\n", key.c_str(), actual.c_str(),
-                   wanted.c_str(), Describe(control).c_str());
-      failed = 1;
-    }
+    if (actual != wanted) mismatches += key + " is \"" + actual + "\", expected \"" + wanted + "\"; ";
   }
-  return failed;
+  return mismatches;
+}
+
+// A click is posted and a file loads in the program's own time: the state is looked at again
+// until it is as expected or the wait is over.
+int Expect(HWND window, const std::string& spec, int argc, char** argv, int first) {
+  const ULONGLONG until = GetTickCount64() + kDefaultWaitMs;
+  for (;;) {
+    const std::optional<HWND> control = FindControl(window, spec);
+    const std::string mismatches = control ? Mismatches(*control, argc, argv, first) : "there is no such control";
+    if (mismatches.empty()) return 0;
+    if (GetTickCount64() >= until) {
+      std::fprintf(stderr, "inspector: %s: %s(%s)\n", spec.c_str(), mismatches.c_str(),
+                   control ? Describe(*control).c_str() : "");
+      return 1;
+    }
+    Sleep(kPollMs);
+  }
 }
 
 std::wstring RegistryText(const std::wstring& key, const wchar_t* value) {
@@ -334,7 +350,7 @@ int Run(int argc, char** argv) {
   }
   if (command == "expect") {
     need(3);
-    return Expect(Control(WindowFromSpec(argv[2]), argv[3]), argc, argv, 4);
+    return Expect(WindowFromSpec(argv[2]), argv[3], argc, argv, 4);
   }
   if (command == "click") {
     need(2);
