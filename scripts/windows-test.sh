@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the core, the application layer, the command line and their suites for 64-bit
-# Windows with MinGW-w64, runs the suites under Wine, compares the Windows program with the
-# Linux one, and packs binx-deadtime-cli.exe and the example files into a zip.
+# Cross-builds the core, the application layer, the window, the command line and their suites
+# for 64-bit Windows with MinGW-w64, runs the suites under Wine, compares the Windows command line
+# with the Linux one, drives the real window from outside, and packs both programs and the
+# example files into a zip and a per-user setup, which it installs and uninstalls in a fresh
+# Wine prefix.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,6 +33,11 @@ ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
 
 scripts/windows-cross-check.sh "$build" build/linux-ref
 
+# The real window, driven through Wine's own dialogs, under an X server of its own; its file
+# must be the Linux command line's.
+tests/win32/with_xvfb.sh tests/win32_e2e/window_e2e.sh "$build/win32/binx-deadtime.exe" \
+  "$build/tests/win32_e2e/inspector.exe" build/linux-ref/cli/binx-deadtime-cli examples "$build/window-e2e"
+
 if [ -s "$WINEPREFIX/restarts.log" ]; then
   echo "Wine lost $(wc -l <"$WINEPREFIX/restarts.log") program start(s) and started them again:"
   cat "$WINEPREFIX/restarts.log"
@@ -39,9 +46,10 @@ fi
 (cd "$build" && cpack -G ZIP)
 zip=$(ls "$build"/binx-deadtime-cli-*.zip)
 ls -l "$zip"
-# What a Windows user unpacks: the program, the examples, and what may be read of the licences.
+# What a Windows user unpacks: the window and the command line, the examples, and what may be
+# read of the licences.
 listing=$(cmake -E tar tf "$zip")
-for wanted in bin/binx-deadtime-cli.exe share/binx-deadtime/examples/LMtest_withoutDT.binx \
+for wanted in bin/binx-deadtime.exe bin/binx-deadtime-cli.exe share/binx-deadtime/examples/LMtest_withoutDT.binx \
               share/doc/binx-deadtime/README.md share/doc/binx-deadtime/LICENSE \
               share/doc/binx-deadtime/mingw-w64-runtime-copyright.txt; do
   if ! grep -q "/$wanted\$" <<<"$listing"; then
@@ -54,3 +62,10 @@ if ! grep -q longPathAware "$build/cli/binx-deadtime-cli.exe"; then
   echo "binx-deadtime-cli.exe declares no long paths in its manifest" >&2
   exit 1
 fi
+
+# The setup holds what the zip holds; installed, opened and uninstalled in a prefix of its own.
+cmake --build "$build" --target setup
+setup=$(ls "$build"/binx-deadtime-*-setup.exe)
+ls -l "$setup"
+tests/win32/with_xvfb.sh tests/win32_e2e/installer_check.sh "$setup" "$build/installer/stage" \
+  "$build/tests/win32_e2e/inspector.exe" "$build/installer-check"

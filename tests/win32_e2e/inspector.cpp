@@ -9,7 +9,8 @@
 //   inspector expect WINDOW CONTROL KEY=VALUE...  text=, visible=0|1, enabled=0|1, checked=0|1|-1
 //   inspector click WINDOW CONTROL            BM_CLICK, posted, so that a dialog it opens does not block us
 //   inspector type WINDOW CONTROL TEXT        select all, then the text character by character
-//   inspector file-dialog TITLE PATH [MS]     type PATH into the system's open or save dialog and press OK
+//   inspector file-dialog TITLE PATH [MS]     print the name the system's open or save dialog proposes,
+//                                             type PATH into it and press OK
 //   inspector message-box TITLE [MS]          print a message box's text and press OK
 //   inspector close WINDOW                    WM_CLOSE
 //   inspector decimal-separator               the user's locale's
@@ -221,6 +222,8 @@ HWND FileNameEdit(HWND dialog) {
 int AnswerFileDialog(const std::string& title, const std::string& path, DWORD wait_ms) {
   HWND dialog = WaitForTopLevel("#32770", title, wait_ms);
   HWND edit = FileNameEdit(dialog);
+  // What the program proposed, for the caller to check.
+  Print(Utf8(TextOf(edit)));
   const std::wstring wide = Wide(path.c_str());
   SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.c_str()));
   if (TextOf(edit) != wide) Fail("the file name edit did not take " + path);
