@@ -48,7 +48,8 @@ class MainWindowDialogs {
   // before a box of that open comes up.
   virtual void SetBusy(bool busy) = 0;
   // What the controls show has changed: show it now. Called before any box that follows the
-  // change, so that the box appears over the window as it now is.
+  // change, so that the box appears over the window as it now is. An edit whose text is
+  // already the one shown is best left untouched, or typing in it would lose its caret.
   virtual void ControlsChanged() = 0;
 };
 

@@ -8,13 +8,9 @@
 #include "user_dialogs.h"
 #include "window_font.h"
 
-#include "app/dead_time_text.h"
 #include "app/error_text.h"
 #include "app/failure.h"
 #include "app/main_window_controls.h"
-#include "app/open_workflow.h"
-#include "app/save_workflow.h"
-#include "core/binx_error.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -49,8 +45,6 @@ static void InitialiseResourcesOnce() {
 
 namespace {
 
-const QString kInformation = QStringLiteral("Information");
-
 template <typename Control>
 Control* MakeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
   auto* control = new Control(parent);
@@ -70,24 +64,19 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const QS
   return label;
 }
 
-// Labels grow to the right with their caption: nothing wraps or is cut off.
-void SetCaption(QLabel* label, const QString& caption) {
-  label->setText(caption);
-  label->adjustSize();
-}
-
 // The one setting of the user's locale that serves both for showing and for reading numbers.
 std::string DecimalSeparator() { return binx::ui::ToUtf8(QLocale::system().decimalPoint()); }
 
-// Zero as the user's locale writes it, so that an untouched dead time is one the save reads.
-QString ZeroText() { return QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("0"); }
+std::string TitleOfThisProgram() {
+  return binx::app::ApplicationTitle(binx::ui::ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName()));
+}
 
-// The local file of a drop of exactly one file; nothing for several files or anything else.
-std::optional<QString> DroppedFile(const QMimeData* data) {
+// The file a drop opens, as the model takes drops: each item a local file, or empty.
+std::optional<std::string> DroppedFile(const QMimeData* data) {
   if (data == nullptr || !data->hasUrls()) return std::nullopt;
-  const QList<QUrl> urls = data->urls();
-  if (urls.size() != 1 || !urls.front().isLocalFile()) return std::nullopt;
-  return urls.front().toLocalFile();
+  std::vector<std::string> files;
+  for (const QUrl& url : data->urls()) files.push_back(url.isLocalFile() ? binx::ui::ToUtf8(url.toLocalFile()) : "");
+  return binx::app::MainWindowModel::DroppedFile(files);
 }
 
 // As on Windows, and as keyboard users expect, Return and Enter press a focused button; a
@@ -102,7 +91,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int left, int top, in
 
 }  // namespace
 
-TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent), Dialogs(dialogs) {
+TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent)
+    : QWidget(parent),
+      Dialogs(dialogs),
+      ApplicationTitle(binx::ui::FromUtf8(TitleOfThisProgram())),
+      ModelSide(dialogs, *this, [this] { ShowModel(); }),
+      Model(ModelSide, TitleOfThisProgram(), DecimalSeparator()) {
   InitialiseResourcesOnce();
   const binx::app::WindowEntry& window = binx::app::MainWindow();
   setObjectName(QString::fromLatin1(window.Name));
@@ -110,13 +104,12 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   setWindowIcon(QIcon(QStringLiteral(":/binx-deadtime.svg")));
   setFont(binx::ui::WindowFont());
   resize(window.ClientWidth, window.ClientHeight);
-  ApplicationTitle = binx::ui::FromUtf8(binx::app::ApplicationTitle(
-      binx::ui::ToUtf8(QFileInfo(QCoreApplication::applicationFilePath()).fileName())));
 
   binx::ui::UseReadableDisabledText(*this);
   setAcceptDrops(true);
 
   BuildControls();
+  ShowModel();
   // Given before the window is shown, the focus goes to btnHelp when the window becomes active.
   btnHelp->setFocus();
 
@@ -124,7 +117,9 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent) : QWidget(parent
   connect(btnOpen, &QPushButton::clicked, this, &TForm1::btnOpenClick);
   connect(btnSave, &QPushButton::clicked, this, &TForm1::btnSaveClick);
   connect(btnRecords, &QPushButton::clicked, this, &TForm1::btnRecordsClick);
-  connect(edtDT_Out, &QLineEdit::textChanged, this, &TForm1::edtDT_OutEdited);
+  connect(edtDT_Out, &QLineEdit::textChanged, this,
+          [this](const QString& text) { Model.SetOutputText(binx::ui::ToUtf8(text)); });
+  connect(chkDTenabledOut, &QCheckBox::toggled, this, [this](bool checked) { Model.SetOutputChecked(checked); });
   connect(edtDT_Out, &QLineEdit::textChanged, this, &TForm1::PassOutputSettings);
   connect(chkDTenabledOut, &QCheckBox::toggled, this, &TForm1::PassOutputSettings);
 }
@@ -152,11 +147,11 @@ void TForm1::BuildControls() {
         break;
       case binx::app::ControlKind::Edit:
         control = MakeControl<QLineEdit>(parent, entry.Name, entry.Left, entry.Top, entry.Width, entry.Height);
-        static_cast<QLineEdit*>(control)->setText(ZeroText());
         break;
+      case binx::app::ControlKind::Memo:
+        // The main window has none; the help window builds its own.
+        continue;
     }
-    if (!entry.EnabledAtStart) control->setEnabled(false);
-    if (!entry.ShownAtStart) control->hide();
     if (entry.TabIndex >= 0) tabOrder.emplace_back(entry.TabIndex, control);
   }
   std::sort(tabOrder.begin(), tabOrder.end());
@@ -195,79 +190,45 @@ void TForm1::Guarded(Action&& action) {
   Dialogs.ShowError(this, ApplicationTitle, message);
 }
 
-void TForm1::btnOpenClick() {
-  std::optional<QString> chosen;
-  Guarded([&] { chosen = Dialogs.ChooseOpenPath(this); });
-  if (chosen) OpenFile(*chosen);
-}
+void TForm1::btnOpenClick() { Model.ClickOpen(); }
 
-void TForm1::OpenFile(const QString& path) {
-  Guarded([&] {
-    // Opened into a result of its own: until the open has completed, the window and the file
-    // it describes stay exactly as they were.
-    binx::app::OpenedFile opened;
-    binx::app::SurveyDisplay display;
-    try {
-      // Back to the normal cursor before any box comes up, on every way out.
-      const binx::ui::BusyCursor busy;
-      opened = binx::app::OpenBinxFile(binx::ui::ToPath(path));
-      display = binx::app::DisplayOf(opened.Survey, DecimalSeparator());
-    } catch (const binx::BinxError& error) {
-      // A refused version is an outcome to tell, not an error.
-      if (error.Kind() != binx::ErrorKind::UnsupportedVersion) throw;
-      Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(error.what()));
-      return;
+void TForm1::OpenFile(const QString& path) { Model.OpenFile(binx::ui::ToUtf8(path)); }
+
+void TForm1::btnSaveClick() { Model.ClickSave(); }
+
+void TForm1::ShowModel() {
+  for (const binx::app::ControlEntry& entry : binx::app::MainWindowControls()) {
+    auto* control = findChild<QWidget*>(QString::fromLatin1(entry.Name));
+    if (control == nullptr) continue;
+    const binx::app::ControlState& state = Model.Control(entry.Name);
+    const QString text = binx::ui::FromUtf8(state.Text);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      // Labels grow to the right with their caption: nothing wraps or is cut off.
+      if (label->text() != text) {
+        label->setText(text);
+        label->adjustSize();
+      }
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+      // Left alone while it holds what was typed, so that the caret stays where it is.
+      if (edit->text() != text) edit->setText(text);
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+      check->setChecked(state.Checked);
     }
-    Opened = std::move(opened);
-    ShowPath(path);
-    ShowSurvey(display);
-    btnRecords->setEnabled(true);
-    RefreshRecords();
-  });
+    if (control->isEnabled() != state.Enabled) control->setEnabled(state.Enabled);
+    if (control->isHidden() == state.Shown) control->setVisible(state.Shown);
+  }
+  const std::string& problem = Model.Control("edtDT_Out").Problem;
+  edtDT_Out->setStyleSheet(problem.empty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+  edtDT_Out->setToolTip(binx::ui::FromUtf8(problem));
+  ShowPathToolTip();
+  if (Model.FileRevision() != RecordsRevision) RefreshRecords();
 }
 
-void TForm1::ShowPath(const QString& path) {
-  SetCaption(lblBINfilename, path);
+void TForm1::ShowPathToolTip() {
   // The label grows to the right without wrapping; where it leaves the group, the whole path
   // is still there to read.
   const bool cutOff = lblBINfilename->geometry().right() > grpInput->contentsRect().right();
-  lblBINfilename->setToolTip(cutOff ? path : QString());
-}
-
-void TForm1::ShowSurvey(const binx::app::SurveyDisplay& display) {
-  SetCaption(lblDTconsistancy, binx::ui::FromUtf8(display.Verdict));
-  if (display.Consistent) {
-    chkDTenabledIn->show();
-    chkDTenabledIn->setChecked(display.ShowsDeadTime);
-    if (display.ShowsDeadTime) edtDT_In->setText(binx::ui::FromUtf8(display.DeadTimeText));
-    edtDT_In->setVisible(display.ShowsDeadTime);
-    lblDT_In->setVisible(display.ShowsDeadTime);
-  } else {
-    // The check box keeps its state, hidden.
-    chkDTenabledIn->hide();
-    lblDT_In->hide();
-    edtDT_In->hide();
-  }
-  grpOutput->show();
-}
-
-void TForm1::btnSaveClick() {
-  bool rewriteRan = false;
-  Guarded([&] {
-    const binx::app::SaveProposal proposal = binx::app::ProposeOutputPath(Opened.Path.string());
-    const std::optional<QString> chosen = Dialogs.ChooseSavePath(
-        this, binx::ui::FromUtf8(proposal.InitialDirectory), binx::ui::FromUtf8(proposal.FileName));
-    if (!chosen) return;
-    const binx::Extended requestedNs =
-        binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(edtDT_Out->text()), DecimalSeparator());
-    // From here on the image changes in place, whether the save ends well or not.
-    rewriteRan = true;
-    // A FIFO nobody reads would freeze the window for good: it fails at once instead.
-    binx::app::RewriteAndSave(Opened, chkDTenabledOut->isChecked(), requestedNs, binx::ui::ToPath(*chosen),
-                              binx::app::ReaderWait::FailAtOnce);
-    Dialogs.ShowInformation(this, kInformation, binx::ui::FromUtf8(binx::app::SavedMessage(binx::ui::ToUtf8(*chosen))));
-  });
-  if (rewriteRan) RefreshRecords();
+  lblBINfilename->setToolTip(cutOff ? lblBINfilename->text() : QString());
 }
 
 void TForm1::btnRecordsClick() {
@@ -282,23 +243,12 @@ void TForm1::btnRecordsClick() {
 }
 
 void TForm1::RefreshRecords() {
-  if (RecordsWindow != nullptr) RecordsWindow->ShowRecordsOf(btnRecords->isEnabled() ? &Opened : nullptr);
+  RecordsRevision = Model.FileRevision();
+  if (RecordsWindow != nullptr) RecordsWindow->ShowRecordsOf(Model.File());
 }
 
 void TForm1::PassOutputSettings() {
   if (RecordsWindow != nullptr) RecordsWindow->SetOutputSettings(chkDTenabledOut->isChecked(), edtDT_Out->text());
-}
-
-void TForm1::edtDT_OutEdited(const QString& text) {
-  QString problem;
-  try {
-    (void)binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(text), DecimalSeparator());
-  } catch (const binx::BinxError& error) {
-    problem = binx::ui::FromUtf8(binx::app::WithFullStop(error.what()));
-  }
-  // The save still reads the text only once the output file is chosen; this only warns early.
-  edtDT_Out->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
-  edtDT_Out->setToolTip(problem);
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {
@@ -306,10 +256,10 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const std::optional<QString> file = DroppedFile(event->mimeData());
+  const std::optional<std::string> file = DroppedFile(event->mimeData());
   if (!file) return;
   event->acceptProposedAction();
-  OpenFile(*file);
+  Model.OpenFile(*file);
 }
 
 void TForm1::btnHelpClick() {

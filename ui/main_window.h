@@ -1,6 +1,8 @@
 #pragma once
 
-#include "app/opened_file.h"
+#include "model_dialogs.h"
+
+#include "app/main_window_model.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,16 +17,13 @@ class QPushButton;
 class TfrmHelp;
 class TfrmRecords;
 
-namespace binx::app {
-struct SurveyDisplay;
-}
-
 namespace binx::ui {
 class UserDialogs;
 }
 
 // The main window: opens a BINX file, shows whether its dead-time correction is the same
-// throughout, and saves a copy with the counts corrected anew.
+// throughout, and saves a copy with the counts corrected anew. What it shows and does is the
+// model's; the window shows the model and passes clicks, typing and drops on.
 class TForm1 : public QWidget {
   Q_OBJECT
 
@@ -50,18 +49,17 @@ class TForm1 : public QWidget {
   void btnSaveClick();
   void btnHelpClick();
   void btnRecordsClick();
-  // Shows while typing whether a save would accept the output dead time.
-  void edtDT_OutEdited(const QString& text);
 
  private:
-  // Runs a click's work; a failure ends it and is shown in the error box, so that no
-  // exception reaches Qt's event loop.
+  // Runs a click's work that the model does not; a failure ends it and is shown in the error
+  // box, so that no exception reaches Qt's event loop.
   template <typename Action>
   void Guarded(Action&& action);
-  void ShowSurvey(const binx::app::SurveyDisplay& display);
   // The controls of the window's table, each in its member.
   void BuildControls();
-  void ShowPath(const QString& path);
+  // Copies what the model says of each control onto it.
+  void ShowModel();
+  void ShowPathToolTip();
   // The records view, when there is one, shows what the window describes now.
   void RefreshRecords();
   void PassOutputSettings();
@@ -71,9 +69,10 @@ class TForm1 : public QWidget {
   TfrmRecords* RecordsWindow = nullptr;  // made at the first click of btnRecords, owned here
   QString ApplicationTitle;
 
-  // The file whose open completed last, rewritten in place by each save; the path it keeps is
-  // the one the open dialog returned. An open that does not complete leaves it as it was.
-  binx::app::OpenedFile Opened;
+  binx::ui::ModelDialogs ModelSide;
+  binx::app::MainWindowModel Model;
+  // The model's file revision the records view last showed.
+  std::uint64_t RecordsRevision = 0;
 
   QPushButton* btnHelp = nullptr;
   QPushButton* btnRecords = nullptr;

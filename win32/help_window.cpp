@@ -1,0 +1,142 @@
+#include "help_window.h"
+
+#include "dpi_scale.h"
+
+#include "app/help_window_content.h"
+#include "app/windows_text.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using binx::win32::Scaled;
+
+constexpr wchar_t kClassName[] = L"TfrmHelp";
+// A dialog border: a fixed size, the close button and the system menu; WS_EX_DLGMODALFRAME
+// leaves out the icon.
+constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
+
+void RegisterOnce(HINSTANCE instance, WNDPROC procedure) {
+  static const bool registered = [instance, procedure] {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kClassName;
+    return RegisterClassExW(&windowClass) != 0;
+  }();
+  if (!registered) throw std::runtime_error("the help window's class could not be registered");
+}
+
+std::wstring HelpText() {
+  std::string text;
+  bool first = true;
+  for (const char* line : binx::app::HelpLines()) {
+    if (!first) text += "\r\n";
+    first = false;
+    text += line;
+  }
+  return binx::app::WideFromUtf8(text);
+}
+
+}  // namespace
+
+TfrmHelp::TfrmHelp(HWND owner) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  RegisterOnce(instance, &TfrmHelp::Procedure);
+  const binx::app::WindowEntry& entry = binx::app::HelpWindow();
+  Window = CreateWindowExW(kExStyle, kClassName, binx::app::WideFromUtf8(entry.Caption).c_str(), kStyle, CW_USEDEFAULT,
+                           CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this);
+  if (Window == nullptr) throw std::runtime_error("the help window could not be made");
+
+  const binx::app::ControlEntry* const memo[] = {&binx::app::HelpMemo()};
+  Controls = binx::win32::BuildControls(Window, memo);
+  SetWindowTextW(Memo1(), HelpText().c_str());
+  ApplyDpi(binx::win32::WindowDpi(Window));
+}
+
+TfrmHelp::~TfrmHelp() {
+  if (Window != nullptr) {
+    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+    DestroyWindow(Window);
+  }
+}
+
+HWND TfrmHelp::Memo1() const { return binx::win32::Find(Controls, binx::app::HelpMemo().Name); }
+
+void TfrmHelp::ApplyDpi(UINT dpi) {
+  Font = binx::win32::WindowFont(dpi);
+  binx::win32::SetFontOfTree(Window, Font.Handle());
+  binx::win32::LayOut(Controls, dpi);
+  const binx::app::WindowEntry& entry = binx::app::HelpWindow();
+  const SIZE size = binx::win32::OuterSize(entry.ClientWidth, entry.ClientHeight, kStyle, kExStyle, dpi);
+  SetWindowPos(Window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TfrmHelp::ShowInFront() {
+  if (!ShownBefore) {
+    RECT frame{};
+    GetWindowRect(Window, &frame);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    HWND owner = GetWindow(Window, GW_OWNER);
+    GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : Window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    const int width = frame.right - frame.left;
+    const int height = frame.bottom - frame.top;
+    SetWindowPos(Window, nullptr, work.left + (work.right - work.left - width) / 2,
+                 work.top + (work.bottom - work.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ShownBefore = true;
+  }
+  ShowWindow(Window, SW_SHOW);
+  SetWindowPos(Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(Window);
+}
+
+LRESULT CALLBACK TfrmHelp::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* created = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    auto* self = static_cast<TfrmHelp*>(created->lpCreateParams);
+    self->Window = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<TfrmHelp*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+  // Nothing thrown may cross into the system's code that called this.
+  try {
+    return self->Handle(message, wParam, lParam);
+  } catch (...) {
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+LRESULT TfrmHelp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      ShowWindow(Window, SW_HIDE);
+      return 0;
+    case WM_NCDESTROY:
+      // Destroyed with its owner, the main window.
+      SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+      Window = nullptr;
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_DPICHANGED: {
+      ApplyDpi(HIWORD(wParam));
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    default:
+      return DefWindowProcW(Window, message, wParam, lParam);
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "control_builder.h"
+#include "window_font.h"
+
+#include <windows.h>
+
+#include <vector>
+
+// frmHelp: the help text in a window of its own, owned by the main window (in front of it,
+// no task-bar entry), with a dialog border. Made hidden; closing it only hides it again.
+class TfrmHelp {
+ public:
+  explicit TfrmHelp(HWND owner);
+  ~TfrmHelp();
+  TfrmHelp(const TfrmHelp&) = delete;
+  TfrmHelp& operator=(const TfrmHelp&) = delete;
+
+  [[nodiscard]] HWND Handle() const { return Window; }
+  [[nodiscard]] HWND Memo1() const;
+
+  // Shows the window and brings it to the front: centred on the owner's screen the first
+  // time, where it was left after that.
+  void ShowInFront();
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  void ApplyDpi(UINT dpi);
+
+  HWND Window = nullptr;
+  std::vector<binx::win32::BuiltControl> Controls;
+  binx::win32::WindowFont Font;
+  bool ShownBefore = false;
+};

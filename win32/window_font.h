@@ -1,0 +1,27 @@
+#pragma once
+
+#include <windows.h>
+
+// Tahoma 8 pt, the font of both windows and of every control, at a window's density.
+namespace binx::win32 {
+
+class WindowFont {
+ public:
+  WindowFont() = default;
+  explicit WindowFont(UINT dpi);
+  ~WindowFont();
+  WindowFont(WindowFont&& other) noexcept;
+  WindowFont& operator=(WindowFont&& other) noexcept;
+  WindowFont(const WindowFont&) = delete;
+  WindowFont& operator=(const WindowFont&) = delete;
+
+  [[nodiscard]] HFONT Handle() const { return Font; }
+
+ private:
+  HFONT Font = nullptr;
+};
+
+// Gives window and each of its children font, and has them redrawn.
+void SetFontOfTree(HWND window, HFONT font);
+
+}  // namespace binx::win32
