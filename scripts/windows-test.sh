@@ -34,9 +34,13 @@ ctest --test-dir "$build" --output-on-failure -j2 --timeout 600
 scripts/windows-cross-check.sh "$build" build/linux-ref
 
 # The real window, driven through Wine's own dialogs, under an X server of its own; its file
-# must be the Linux command line's.
-tests/win32/with_xvfb.sh tests/win32_e2e/window_e2e.sh "$build/win32/binx-deadtime.exe" \
-  "$build/tests/win32_e2e/inspector.exe" build/linux-ref/cli/binx-deadtime-cli examples "$build/window-e2e"
+# must be the Linux command line's, whether the dead time is typed with a full stop or, in a
+# German locale, a comma.
+for window_locale in "" de_DE.UTF-8; do
+  WINDOW_LOCALE=$window_locale tests/win32/with_xvfb.sh tests/win32_e2e/window_e2e.sh \
+    "$build/win32/binx-deadtime.exe" "$build/tests/win32_e2e/inspector.exe" build/linux-ref/cli/binx-deadtime-cli \
+    examples "$build/window-e2e"
+done
 
 if [ -s "$WINEPREFIX/restarts.log" ]; then
   echo "Wine lost $(wc -l <"$WINEPREFIX/restarts.log") program start(s) and started them again:"

@@ -4,6 +4,7 @@
 //
 //   inspector find CLASS TITLE [MS]           wait for a visible top-level window, print its handle
 //   inspector gone CLASS TITLE [MS]           wait until no such window is left
+//   inspector windows                         every visible top-level window: handle, class, title
 //   inspector controls WINDOW                 every control: class, id, visible, enabled, checked, text
 //   inspector text WINDOW [CONTROL]           the window's or the control's text
 //   inspector expect WINDOW CONTROL KEY=VALUE...  text=, visible=0|1, enabled=0|1, checked=0|1|-1
@@ -338,6 +339,15 @@ int Run(int argc, char** argv) {
       if (GetTickCount64() >= until) Fail(std::string("the window \"") + argv[3] + "\" is still there");
       Sleep(kPollMs);
     }
+    return 0;
+  }
+  if (command == "windows") {
+    EnumWindows(
+        [](HWND window, LPARAM) {
+          if (IsWindowVisible(window)) Print(Handle(window) + "\t" + Utf8(ClassOf(window)) + "\t" + Utf8(TextOf(window)));
+          return TRUE;
+        },
+        0);
     return 0;
   }
   if (command == "controls") {

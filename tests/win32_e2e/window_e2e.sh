@@ -4,7 +4,8 @@
 # success box; the file stored is the Linux command line's rewrite byte for byte. Then a file
 # given on the command line, as the file association starts the program.
 # Usage: window_e2e.sh GUI_EXE INSPECTOR_EXE LINUX_CLI EXAMPLES_DIR SCRATCH
-#        (WINEPREFIX set, on an X display)
+#        (WINEPREFIX set, on an X display; WINDOW_LOCALE=de_DE.UTF-8, say, gives the Windows
+#        side that locale, whose separator Wine takes from it, the Linux side staying as it is)
 set -euo pipefail
 gui=$1
 inspector=$2
@@ -27,12 +28,17 @@ fail() {
   echo "FAILED: $*" >&2
   failed=1
 }
-inspect() { wine "$inspector" "$@" | tr -d '\r'; }
+windows_locale=()
+if [ -n "${WINDOW_LOCALE:-}" ]; then
+  windows_locale=("LC_ALL=$WINDOW_LOCALE")
+fi
+inspect() { env "${windows_locale[@]}" wine "$inspector" "$@" | tr -d '\r'; }
 windows_path() { winepath -w "$1" 2>/dev/null; }
 
 title='Program for changing dead time correction (V.1.2)'
 main="TForm1/$title"
-box_title=Binx-deadtime
+# A save that succeeds is told in an information box, not the error box of the program's title.
+box_title=Information
 
 # Whatever happens, no window of this run outlives it.
 gui_pid=
@@ -46,7 +52,7 @@ stop_window() {
 trap stop_window EXIT
 
 start_window() {
-  wine "$gui" "$@" >"$scratch/window.out" 2>"$scratch/window.err" &
+  env "${windows_locale[@]}" wine "$gui" "$@" >"$scratch/window.out" 2>"$scratch/window.err" &
   gui_pid=$!
   inspect find TForm1 "$title" 30000 >/dev/null
 }
