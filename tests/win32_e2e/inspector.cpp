@@ -300,7 +300,8 @@ std::wstring RegistryText(const std::wstring& key, const wchar_t* value) {
 }
 
 // What the shell does with a double-click: .binx names a ProgID, whose open command gets the
-// file's full path for %1. The command is printed, the program started and left running.
+// file's full path for %1. The command is printed, the program started and left running; under
+// Wine it holds the inspector's standard output open while it runs, so give that a file, not a pipe.
 int OpenAsShell(const std::string& file) {
   const std::wstring classes = L"Software\\Classes\\";
   const std::wstring prog_id = RegistryText(classes + L".binx", nullptr);

@@ -6,10 +6,11 @@
 # and so does an association that another program set.
 # Usage: installer_check.sh SETUP_EXE STAGE_DIR INSPECTOR_EXE SCRATCH (on an X display for the window)
 set -euo pipefail
-setup=$1
-stage=$2
-inspector=$3
-scratch=$4
+# Wine takes a prefix by its absolute path only.
+setup=$(realpath "$1")
+stage=$(realpath "$2")
+inspector=$(realpath "$3")
+scratch=$(realpath -m "$4")
 if [ -z "${DISPLAY:-}" ]; then
   echo "installer_check.sh opens the installed window: it needs an X display" >&2
   exit 1
@@ -21,7 +22,10 @@ export WINEPREFIX=$scratch/wineprefix WINEDEBUG=-all
 # Wine's menu builder would turn the shortcut and the association into desktop entries and
 # file types in the home folder of the Linux user running the check.
 export WINEDLLOVERRIDES="winemenubuilder.exe=d"
-wineboot -i >/dev/null 2>&1
+wineboot -i >/dev/null 2>&1 || {
+  echo "no Wine prefix could be made in $WINEPREFIX" >&2
+  exit 1
+}
 wineserver -w
 
 failed=0
@@ -104,7 +108,8 @@ staged_kib=$(du -sk --apparent-size "$stage" | cut -f1)
 
 # The example opened as a double-click opens it: the association's own command, %1 the file.
 example="$install_dir_windows\\share\\binx-deadtime\\examples\\LMtest_withoutDT.binx"
-inspect open-as-shell "$example" >"$scratch/open-command" || fail "the association's command did not start"
+# Into a file, not a pipe: under Wine the window would hold a pipe open for as long as it runs.
+wine "$inspector" open-as-shell "$example" >"$scratch/open-command" 2>&1 || fail "the association's command did not start"
 main='TForm1/Program for changing dead time correction (V.1.2)'
 if inspect find TForm1 'Program for changing dead time correction (V.1.2)' 20000 >/dev/null; then
   inspect text "$main" "Static:$example" >/dev/null || fail "the window does not show $example"
