@@ -25,7 +25,8 @@ inspect expect "TForm1/$main_title" "Static:Dead time correction consistent thro
 # next one, half a second later, is the same.
 shoot() {
   local name=$1 picture=$2 last=$out/.last.png now=$out/.now.png window geometry
-  window=$(xdotool search --onlyvisible --name "^$name\$" | head -1)
+  # xdotool takes the name as a regular expression.
+  window=$(xdotool search --onlyvisible --name "^$(sed 's/[][().*^$+?{}|\\]/\\&/g' <<<"$name")\$" | head -1)
   [ -n "$window" ] || {
     echo "no X window named $name" >&2
     exit 1
