@@ -64,6 +64,15 @@ LRESULT CALLBACK GroupProcedure(HWND group, UINT message, WPARAM wParam, LPARAM 
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORBTN:
       return SendMessageW(reinterpret_cast<HWND>(window), message, wParam, lParam);
+    case WM_ERASEBKGND: {
+      // The group holds its controls, so the window's own background no longer shows through it.
+      RECT client{};
+      GetClientRect(group, &client);
+      auto brush = reinterpret_cast<HBRUSH>(SendMessageW(reinterpret_cast<HWND>(window), WM_CTLCOLORSTATIC, wParam,
+                                                         reinterpret_cast<LPARAM>(group)));
+      FillRect(reinterpret_cast<HDC>(wParam), &client, brush != nullptr ? brush : GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
     case WM_NCHITTEST:
       // A group box is transparent to the mouse, which would then miss what it holds.
       return HTCLIENT;

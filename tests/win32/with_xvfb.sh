@@ -16,7 +16,7 @@ fi
 export BINX_EXPECTED_DPI=$dpi
 
 held=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$held/display" 2>"$held/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$held/display" 2>"$held/xvfb.log" &
 xvfb=$!
 finish() {
   wineserver -k 2>/dev/null || true
@@ -51,6 +51,8 @@ done
 for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
   wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
 done
+# Without a window manager Wine would wait two seconds for one at every window it hides.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 
 status=0
 "$@" || status=$?
