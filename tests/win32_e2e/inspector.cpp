@@ -14,6 +14,7 @@
 //                                             type PATH into it and press OK
 //   inspector message-box TITLE [MS]          print a message box's text and press OK
 //   inspector close WINDOW                    WM_CLOSE
+//   inspector client-area WINDOW              its client area on the screen, as WxH+X+Y
 //   inspector decimal-separator               the user's locale's
 //   inspector open-as-shell FILE              start the program .binx is associated with, as the shell does
 //
@@ -390,6 +391,17 @@ int Run(int argc, char** argv) {
   if (command == "close") {
     need(1);
     PostMessageW(WindowFromSpec(argv[2]), WM_CLOSE, 0, 0);
+    return 0;
+  }
+  if (command == "client-area") {
+    need(1);
+    HWND window = WindowFromSpec(argv[2]);
+    RECT client{};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    Print(std::to_string(client.right) + "x" + std::to_string(client.bottom) + "+" + std::to_string(origin.x) + "+" +
+          std::to_string(origin.y));
     return 0;
   }
   if (command == "decimal-separator") {

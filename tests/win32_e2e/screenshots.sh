@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The pictures of the Windows windows for README: the main window after opening an example and
-# the help window, under Wine with Tahoma in the prefix, each cut from the screen to its window.
+# the help window, under Wine with Tahoma in the prefix, each cut from the screen to its client
+# area.
 # Usage: screenshots.sh GUI_EXE INSPECTOR_EXE EXAMPLE OUT_DIR (WINEPREFIX set, on an X display;
 #        tests/win32/with_xvfb.sh gives both)
 set -euo pipefail
@@ -15,7 +16,12 @@ fi
 inspect() { wine "$inspector" "$@" | tr -d '\r'; }
 
 main_title='Program for changing dead time correction (V.1.2)'
-wine "$gui" "$(winepath -w "$example" 2>/dev/null)" >/dev/null 2>&1 &
+# From a folder as a lab's would be, not from the build machine's.
+shown="$WINEPREFIX/drive_c/Messungen/$(basename "$example")"
+mkdir -p "$(dirname "$shown")"
+cp "$example" "$shown"
+name=$(basename "$example")
+wine "$gui" "C:\\Messungen\\$name" >/dev/null 2>&1 &
 gui_pid=$!
 trap 'kill "$gui_pid" 2>/dev/null || true' EXIT
 inspect find TForm1 "$main_title" 30000 >/dev/null
@@ -24,15 +30,9 @@ inspect expect "TForm1/$main_title" "Static:Dead time correction consistent thro
 # The screen shows a window a moment after the program has drawn it: a picture counts once the
 # next one, half a second later, is the same.
 shoot() {
-  local name=$1 picture=$2 last=$out/.last.png now=$out/.now.png window geometry
-  # xdotool takes the name as a regular expression.
-  window=$(xdotool search --onlyvisible --name "^$(sed 's/[][().*^$+?{}|\\]/\\&/g' <<<"$name")\$" | head -1)
-  [ -n "$window" ] || {
-    echo "no X window named $name" >&2
-    exit 1
-  }
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  geometry="${WIDTH}x${HEIGHT}+${X}+${Y}"
+  local window=$1 picture=$2 last=$out/.last.png now=$out/.now.png geometry
+  # The client area alone: the frame is Wine's own drawing, not Windows'.
+  geometry=$(inspect client-area "$window")
   import -window root -crop "$geometry" +repage "$last"
   for _ in $(seq 20); do
     sleep 0.5
@@ -45,16 +45,16 @@ shoot() {
   # No time or other text chunk, so that a picture taken again of the same window is the same file.
   convert "$now" -strip "$picture"
   rm -f "$last" "$now"
-  echo "$picture: ${WIDTH}x${HEIGHT}"
+  echo "$picture: $geometry"
 }
 
 mkdir -p "$out"
-shoot "$main_title" "$out/windows-main-window.png"
+shoot "TForm1/$main_title" "$out/windows-main-window.png"
 inspect click "TForm1/$main_title" Button:Help
 inspect find TfrmHelp - 10000 >/dev/null
-help_title=$(inspect text TfrmHelp/-)
-shoot "$help_title" "$out/windows-help-window.png"
+shoot TfrmHelp/- "$out/windows-help-window.png"
 inspect close TfrmHelp/-
 inspect close "TForm1/$main_title"
 wait "$gui_pid" || true
 trap - EXIT
+rm -r "$(dirname "$shown")"
