@@ -7,9 +7,10 @@ set -euo pipefail
 packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 fonts-wine
           nlohmann-json3-dev scdoc)
 if [ "${1:-run}" = windows ]; then
-  # Xvfb, Tahoma and xdotool for the windows under Wine; nsis for the installer.
+  # Xvfb, Tahoma and xdotool for the windows under Wine; nsis for the installer, binutils
+  # for reading its shortcut.
   packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 wine googletest
-            xvfb xauth xdotool imagemagick fonts-wine nsis)
+            xvfb xauth xdotool imagemagick fonts-wine nsis binutils)
 elif [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
              xvfb xauth xdotool imagemagick x11-apps libx11-dev time

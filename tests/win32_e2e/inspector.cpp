@@ -129,15 +129,15 @@ HWND WaitForTopLevel(const std::string& class_name, const std::string& title, DW
   }
 }
 
-HWND WindowFromSpec(const std::string& spec) {
-  if (spec.rfind("0x", 0) == 0) {
-    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(spec.c_str() + 2, nullptr, 16)));
-    if (!IsWindow(window)) Fail("the window " + spec + " is gone");
+HWND WindowNamed(const std::string& pattern) {
+  if (pattern.rfind("0x", 0) == 0) {
+    HWND window = reinterpret_cast<HWND>(static_cast<UINT_PTR>(std::strtoull(pattern.c_str() + 2, nullptr, 16)));
+    if (!IsWindow(window)) Fail("the window " + pattern + " is gone");
     return window;
   }
-  const auto slash = spec.find('/');
-  if (slash == std::string::npos) Usage("a window is CLASS/TITLE or 0x...: " + spec);
-  return WaitForTopLevel(spec.substr(0, slash), spec.substr(slash + 1), kDefaultWaitMs);
+  const auto slash = pattern.find('/');
+  if (slash == std::string::npos) Usage("a window is CLASS/TITLE or 0x...: " + pattern);
+  return WaitForTopLevel(pattern.substr(0, slash), pattern.substr(slash + 1), kDefaultWaitMs);
 }
 
 std::vector<HWND> Descendants(HWND window) {
@@ -153,14 +153,14 @@ std::vector<HWND> Descendants(HWND window) {
 }
 
 // CLASS:TEXT, CLASS#N, CLASS:TEXT#N (the Nth match, from 1) or id:N.
-std::optional<HWND> FindControl(HWND window, const std::string& spec) {
-  if (spec.rfind("id:", 0) == 0) {
-    const int id = std::atoi(spec.c_str() + 3);
+std::optional<HWND> FindControl(HWND window, const std::string& pattern) {
+  if (pattern.rfind("id:", 0) == 0) {
+    const int id = std::atoi(pattern.c_str() + 3);
     for (HWND child : Descendants(window))
       if (GetDlgCtrlID(child) == id) return child;
     return std::nullopt;
   }
-  std::string rest = spec;
+  std::string rest = pattern;
   int wanted = 1;
   const auto hash = rest.rfind('#');
   if (hash != std::string::npos && hash + 1 < rest.size() &&
@@ -172,15 +172,15 @@ std::optional<HWND> FindControl(HWND window, const std::string& spec) {
   const std::wstring class_name = Wide(rest.substr(0, colon).c_str());
   const std::optional<std::wstring> text =
       colon == std::string::npos ? std::nullopt : std::optional(Wide(rest.substr(colon + 1).c_str()));
-  if (class_name.empty() || wanted < 1) Usage("a control is CLASS:TEXT, CLASS#N, CLASS:TEXT#N or id:N: " + spec);
+  if (class_name.empty() || wanted < 1) Usage("a control is CLASS:TEXT, CLASS#N, CLASS:TEXT#N or id:N: " + pattern);
   for (HWND child : Descendants(window))
     if (ClassOf(child) == class_name && (!text || TextOf(child) == *text) && --wanted == 0) return child;
   return std::nullopt;
 }
 
-HWND Control(HWND window, const std::string& spec) {
-  const std::optional<HWND> control = FindControl(window, spec);
-  if (!control) Fail("no control " + spec + " in " + Utf8(ClassOf(window)) + " \"" + Utf8(TextOf(window)) + "\"");
+HWND Control(HWND window, const std::string& pattern) {
+  const std::optional<HWND> control = FindControl(window, pattern);
+  if (!control) Fail("no control " + pattern + " in " + Utf8(ClassOf(window)) + " \"" + Utf8(TextOf(window)) + "\"");
   return *control;
 }
 
@@ -275,14 +275,14 @@ std::string Mismatches(HWND control, int argc, char** argv, int first) {
 
 // A click is posted and a file loads in the program's own time: the state is looked at again
 // until it is as expected or the wait is over.
-int Expect(HWND window, const std::string& spec, int argc, char** argv, int first) {
+int Expect(HWND window, const std::string& pattern, int argc, char** argv, int first) {
   const ULONGLONG until = GetTickCount64() + kDefaultWaitMs;
   for (;;) {
-    const std::optional<HWND> control = FindControl(window, spec);
+    const std::optional<HWND> control = FindControl(window, pattern);
     const std::string mismatches = control ? Mismatches(*control, argc, argv, first) : "there is no such control";
     if (mismatches.empty()) return 0;
     if (GetTickCount64() >= until) {
-      std::fprintf(stderr, "inspector: %s: %s(%s)\n", spec.c_str(), mismatches.c_str(),
+      std::fprintf(stderr, "inspector: %s: %s(%s)\n", pattern.c_str(), mismatches.c_str(),
                    control ? Describe(*control).c_str() : "");
       return 1;
     }
@@ -354,27 +354,27 @@ int Run(int argc, char** argv) {
   }
   if (command == "controls") {
     need(1);
-    for (HWND child : Descendants(WindowFromSpec(argv[2]))) Print(Describe(child));
+    for (HWND child : Descendants(WindowNamed(argv[2]))) Print(Describe(child));
     return 0;
   }
   if (command == "text") {
     need(1);
-    HWND window = WindowFromSpec(argv[2]);
+    HWND window = WindowNamed(argv[2]);
     Print(Utf8(TextOf(argc > 3 ? Control(window, argv[3]) : window)));
     return 0;
   }
   if (command == "expect") {
     need(3);
-    return Expect(WindowFromSpec(argv[2]), argv[3], argc, argv, 4);
+    return Expect(WindowNamed(argv[2]), argv[3], argc, argv, 4);
   }
   if (command == "click") {
     need(2);
-    PostMessageW(Control(WindowFromSpec(argv[2]), argv[3]), BM_CLICK, 0, 0);
+    PostMessageW(Control(WindowNamed(argv[2]), argv[3]), BM_CLICK, 0, 0);
     return 0;
   }
   if (command == "type") {
     need(3);
-    HWND edit = Control(WindowFromSpec(argv[2]), argv[3]);
+    HWND edit = Control(WindowNamed(argv[2]), argv[3]);
     SendMessageW(edit, EM_SETSEL, 0, -1);
     for (wchar_t c : Wide(argv[4])) SendMessageW(edit, WM_CHAR, c, 1);
     if (TextOf(edit) != Wide(argv[4])) Fail(std::string("the edit shows \"") + Utf8(TextOf(edit)) + "\" after typing");
@@ -390,12 +390,12 @@ int Run(int argc, char** argv) {
   }
   if (command == "close") {
     need(1);
-    PostMessageW(WindowFromSpec(argv[2]), WM_CLOSE, 0, 0);
+    PostMessageW(WindowNamed(argv[2]), WM_CLOSE, 0, 0);
     return 0;
   }
   if (command == "client-area") {
     need(1);
-    HWND window = WindowFromSpec(argv[2]);
+    HWND window = WindowNamed(argv[2]);
     RECT client{};
     GetClientRect(window, &client);
     POINT origin{0, 0};
