@@ -433,10 +433,17 @@ TEST_F(MainWindow, ShowsAndReadsNumbersWithTheSeparatorItIsGiven) {
 
 TEST_F(MainWindow, GreyedTextIsReadableEvenWhereTheSystemsGreyIsNot) {
   // A grey text of the system's that is hard to read on its face (about 2.3:1).
-  const INT element = COLOR_GRAYTEXT;
-  const COLORREF systemGrey = GetSysColor(COLOR_GRAYTEXT);
-  const COLORREF faint = RGB(0xa8, 0xa8, 0xa8);
-  ASSERT_TRUE(SetSysColors(1, &element, &faint));
+  struct FaintGrey {
+    INT Element = COLOR_GRAYTEXT;
+    COLORREF System = GetSysColor(COLOR_GRAYTEXT);
+    FaintGrey() {
+      const COLORREF faint = RGB(0xa8, 0xa8, 0xa8);
+      SetSysColors(1, &Element, &faint);
+    }
+    // The colours are the session's, kept by the prefix's server for the tests after this.
+    ~FaintGrey() { SetSysColors(1, &Element, &System); }
+  } const faint;
+  ASSERT_EQ(GetSysColor(COLOR_GRAYTEXT), RGB(0xa8, 0xa8, 0xa8));
   Open(Utf8(Folder.Write(L"run.binx", BuildFile(8, {Osl({1}, 1, kDeadTime)}))));
   for (const char* name : {"edtDT_In", "chkDTenabledIn"}) {
     SCOPED_TRACE(name);
@@ -447,7 +454,6 @@ TEST_F(MainWindow, GreyedTextIsReadableEvenWhereTheSystemsGreyIsNot) {
   }
   const probe::Drawn memo = probe::Draw(Form->HelpWindow().Memo1());
   EXPECT_THAT(binx::win32::ContrastRatio(memo.Darkest, GetSysColor(COLOR_BTNFACE)), Ge(4.5));
-  SetSysColors(1, &element, &systemGrey);
 }
 
 // A drop as the shell makes it: a DROPFILES block with the wide names, each ended by a zero.
