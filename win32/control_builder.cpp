@@ -29,8 +29,9 @@ DWORD StyleOf(const app::ControlEntry& entry) {
     case ControlKind::GroupBox:
       return style | BS_GROUPBOX;
     case ControlKind::Label:
-      // A file called "a&b.binx" is shown as it is called, with no mnemonic.
-      return style | SS_LEFT | SS_NOPREFIX;
+      // A file called "a&b.binx" is shown as it is called, with no mnemonic; the mouse
+      // reaches the label, for its tooltip.
+      return style | SS_LEFT | SS_NOPREFIX | SS_NOTIFY;
     case ControlKind::CheckBox:
       return style | BS_AUTOCHECKBOX;
     case ControlKind::Edit:

@@ -109,13 +109,13 @@ LRESULT CALLBACK TfrmHelp::Procedure(HWND window, UINT message, WPARAM wParam, L
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   // Nothing thrown may cross into the system's code that called this.
   try {
-    return self->Handle(message, wParam, lParam);
+    return self->OnMessage(message, wParam, lParam);
   } catch (...) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
-LRESULT TfrmHelp::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TfrmHelp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
       ShowWindow(Window, SW_HIDE);

@@ -25,7 +25,7 @@ class TfrmHelp {
 
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void ApplyDpi(UINT dpi);
 
   HWND Window = nullptr;

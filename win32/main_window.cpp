@@ -126,13 +126,8 @@ TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, 
 
   Tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window, nullptr, instance, nullptr);
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = Window;
-  tool.uId = reinterpret_cast<UINT_PTR>(Control("edtDT_Out"));
-  tool.lpszText = const_cast<wchar_t*>(L"");
-  SendMessageW(Tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  AddTip(Control("edtDT_Out"));
+  AddTip(Control("lblBINfilename"));
 
   ProblemBrush = CreateSolidBrush(kProblemBackground);
   DragAcceptFiles(Window, TRUE);
@@ -153,15 +148,34 @@ TForm1::~TForm1() {
 
 HWND TForm1::Control(std::string_view name) const { return binx::win32::Find(Controls, name); }
 
-std::wstring TForm1::ProblemTip() const {
+std::wstring TForm1::TipText(std::string_view control) const {
   wchar_t text[1024] = {};
   TTTOOLINFOW tool{};
   tool.cbSize = sizeof tool;
   tool.hwnd = Window;
-  tool.uId = reinterpret_cast<UINT_PTR>(Control("edtDT_Out"));
+  tool.uId = reinterpret_cast<UINT_PTR>(Control(control));
   tool.lpszText = text;
   SendMessageW(Tip, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
   return text;
+}
+
+void TForm1::AddTip(HWND control) {
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = Window;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = const_cast<wchar_t*>(L"");
+  SendMessageW(Tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void TForm1::SetTip(HWND control, std::wstring& text) {
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = Window;
+  tool.uId = reinterpret_cast<UINT_PTR>(control);
+  tool.lpszText = text.data();
+  SendMessageW(Tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void TForm1::OpenWhenRunning(std::string path) {
@@ -210,13 +224,13 @@ LRESULT CALLBACK TForm1::Procedure(HWND window, UINT message, WPARAM wParam, LPA
   if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
   // Nothing thrown may cross into the system's code that called this.
   try {
-    return self->Handle(message, wParam, lParam);
+    return self->OnMessage(message, wParam, lParam);
   } catch (...) {
     return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
-LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
       if (lParam != 0) Command(reinterpret_cast<HWND>(lParam), HIWORD(wParam));
@@ -312,6 +326,7 @@ void TForm1::ApplyDpi(UINT dpi) {
   binx::win32::SetFontOfTree(Window, Font.Handle());
   SendMessageW(Tip, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
   binx::win32::LayOut(Controls, dpi);
+  if (!Controls.empty()) UpdatePathTip();
   const binx::app::WindowEntry& entry = binx::app::MainWindow();
   const SIZE size = binx::win32::OuterSize(entry.ClientWidth, entry.ClientHeight, kStyle, kExStyle, dpi);
   SetWindowPos(Window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -332,6 +347,7 @@ void TForm1::ShowModel() {
       SetWindowTextW(control.Handle, text.c_str());
       if (control.Entry->Kind == ControlKind::Label) binx::win32::SizeLabelToText(control, Dpi);
     }
+    if (std::string_view(control.Entry->Name) == "lblBINfilename") UpdatePathTip();
     if (control.Entry->Kind == ControlKind::CheckBox) {
       SendMessageW(control.Handle, BM_SETCHECK, state.Checked ? BST_CHECKED : BST_UNCHECKED, 0);
     }
@@ -346,11 +362,19 @@ void TForm1::SetProblem(const std::string& problem) {
   std::wstring wide = binx::app::WideFromUtf8(problem);
   if (wide == Problem) return;
   Problem = std::move(wide);
-  TTTOOLINFOW tool{};
-  tool.cbSize = sizeof tool;
-  tool.hwnd = Window;
-  tool.uId = reinterpret_cast<UINT_PTR>(Control("edtDT_Out"));
-  tool.lpszText = Problem.data();
-  SendMessageW(Tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+  SetTip(Control("edtDT_Out"), Problem);
   InvalidateRect(Control("edtDT_Out"), nullptr, TRUE);
+}
+
+void TForm1::UpdatePathTip() {
+  // The label grows to the right without wrapping; where its group cuts it off, the whole
+  // path is still there to read.
+  const HWND label = Control("lblBINfilename");
+  RECT place{};
+  GetWindowRect(label, &place);
+  MapWindowPoints(nullptr, GetParent(label), reinterpret_cast<POINT*>(&place), 2);
+  RECT group{};
+  GetClientRect(GetParent(label), &group);
+  PathTip = place.right > group.right ? TextOf(label) : std::wstring();
+  SetTip(label, PathTip);
 }

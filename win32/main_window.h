@@ -30,8 +30,9 @@ class TForm1 {
   [[nodiscard]] HWND Control(std::string_view name) const;
   [[nodiscard]] TfrmHelp& HelpWindow() { return *Help; }
   [[nodiscard]] const binx::app::MainWindowModel& Model() const { return WindowModel; }
-  // What the tooltip of edtDT_Out says: why a save would refuse its text, or nothing.
-  [[nodiscard]] std::wstring ProblemTip() const;
+  // What the tooltip of a control says: for edtDT_Out why a save would refuse its text, for
+  // lblBINfilename the whole path where the label runs past its group; nothing otherwise.
+  [[nodiscard]] std::wstring TipText(std::string_view control) const;
 
   // Opens path as btnOpen would once the message loop runs (the file of the command line).
   void OpenWhenRunning(std::string path);
@@ -47,13 +48,16 @@ class TForm1 {
   class ModelDialogs;
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Command(HWND from, WORD code);
   void Dropped(HDROP drop);
   void Activated(bool active);
   void ApplyDpi(UINT dpi);
   void ShowModel();
   void SetProblem(const std::string& problem);
+  void AddTip(HWND control);
+  void SetTip(HWND control, std::wstring& text);
+  void UpdatePathTip();
   template <typename Action>
   void Guarded(Action&& action);
 
@@ -69,6 +73,7 @@ class TForm1 {
   std::unique_ptr<TfrmHelp> Help;
   HWND LastFocus = nullptr;
   std::wstring Problem;
+  std::wstring PathTip;
   HBRUSH ProblemBrush = nullptr;
   std::string PendingOpen;
   bool Showing = false;  // copying the model onto the controls: their notifications are ours

@@ -101,6 +101,25 @@ TEST_F(HelpWindowAlone, LayoutIsTheTablesAtTheWindowsDpi) {
   EXPECT_STREQ(font.lfFaceName, L"Tahoma");
 }
 
+TEST_F(HelpWindowAlone, LayoutAndFontFollowADpiChange) {
+  const UINT to = probe::ExpectedDpi() * 3 / 2;
+  RECT suggested{30, 40, 30 + 900, 40 + 900};
+  SendMessageW(Help->Handle(), WM_DPICHANGED, MAKEWPARAM(to, to), reinterpret_cast<LPARAM>(&suggested));
+  const RECT memo = probe::PlaceInParent(Help->Memo1());
+  EXPECT_EQ(memo.left, probe::AtDpi(16, to));
+  EXPECT_EQ(memo.top, probe::AtDpi(18, to));
+  EXPECT_EQ(memo.right - memo.left, probe::AtDpi(425, to));
+  EXPECT_EQ(memo.bottom - memo.top, probe::AtDpi(391, to));
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Help->Memo1(), WM_GETFONT, 0, 0)), sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -MulDiv(8, static_cast<int>(to), 72));
+  // The place the system suggests for the new density is taken as it is.
+  const RECT frame = probe::PlaceInParent(Help->Handle());
+  EXPECT_EQ(frame.left, 30);
+  EXPECT_EQ(frame.top, 40);
+  EXPECT_EQ(frame.right - frame.left, 900);
+}
+
 TEST_F(HelpWindowAlone, IsCentredFirstAndReappearsWhereItWasLeft) {
   const HWND window = Help->Handle();
   Help->ShowInFront();

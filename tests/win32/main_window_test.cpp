@@ -407,17 +407,29 @@ TEST_F(MainWindow, MarksTheOutputDeadTimeWhileASaveWouldRefuseIt) {
     return colour;
   };
   const COLORREF normal = background();
-  EXPECT_EQ(Form->ProblemTip(), L"");
+  EXPECT_EQ(Form->TipText("edtDT_Out"), L"");
 
   Type("edtDT_Out", L"abc");
-  EXPECT_EQ(Form->ProblemTip(), L"'abc' is not a valid floating point value.");
+  EXPECT_EQ(Form->TipText("edtDT_Out"), L"'abc' is not a valid floating point value.");
   EXPECT_NE(background(), normal);
   ExpectShowsTheModel();
 
   Type("edtDT_Out", L" 24.7 ");
-  EXPECT_EQ(Form->ProblemTip(), L"");
+  EXPECT_EQ(Form->TipText("edtDT_Out"), L"");
   EXPECT_EQ(background(), normal);
   EXPECT_EQ(Form->Model().Control("edtDT_Out").Text, " 24.7 ");
+}
+
+TEST_F(MainWindow, ALongPathCutOffByItsGroupIsInTheLabelsTooltip) {
+  const std::filesystem::path shortName = Folder.Write(L"a.binx", BuildFile(8, {Osl({1})}));
+  Open(Utf8(shortName));
+  EXPECT_EQ(Form->TipText("lblBINfilename"), L"");
+  const std::filesystem::path longName = Folder.Write(std::wstring(120, L'x') + L".binx", BuildFile(8, {Osl({1})}));
+  Open(Utf8(longName));
+  EXPECT_EQ(Shown("lblBINfilename"), longName.wstring());
+  EXPECT_EQ(Form->TipText("lblBINfilename"), longName.wstring());
+  Open(Utf8(shortName));
+  EXPECT_EQ(Form->TipText("lblBINfilename"), L"");
 }
 
 TEST_F(MainWindow, ShowsAndReadsNumbersWithTheSeparatorItIsGiven) {
@@ -426,17 +438,24 @@ TEST_F(MainWindow, ShowsAndReadsNumbersWithTheSeparatorItIsGiven) {
   Open(Utf8(Folder.Write(L"run.binx", BuildFile(7, {Osl({1}, 1, kDeadTime)}))));
   EXPECT_EQ(Shown("edtDT_In"), L" 24,7");
   Type("edtDT_Out", L"24.7");
-  EXPECT_EQ(Form->ProblemTip(), L"'24.7' is not a valid floating point value.");
+  EXPECT_EQ(Form->TipText("edtDT_Out"), L"'24.7' is not a valid floating point value.");
   Type("edtDT_Out", L"24,7");
-  EXPECT_EQ(Form->ProblemTip(), L"");
+  EXPECT_EQ(Form->TipText("edtDT_Out"), L"");
 }
 
 TEST_F(MainWindow, GreyedTextIsReadableEvenWhereTheSystemsGreyIsNot) {
   // A grey text of the system's that is hard to read on its face (about 2.3:1).
-  const INT element = COLOR_GRAYTEXT;
-  const COLORREF systemGrey = GetSysColor(COLOR_GRAYTEXT);
-  const COLORREF faint = RGB(0xa8, 0xa8, 0xa8);
-  ASSERT_TRUE(SetSysColors(1, &element, &faint));
+  struct FaintGrey {
+    INT Element = COLOR_GRAYTEXT;
+    COLORREF System = GetSysColor(COLOR_GRAYTEXT);
+    FaintGrey() {
+      const COLORREF faint = RGB(0xa8, 0xa8, 0xa8);
+      SetSysColors(1, &Element, &faint);
+    }
+    // The colours are the session's, kept by the prefix's server for the tests after this.
+    ~FaintGrey() { SetSysColors(1, &Element, &System); }
+  } const faint;
+  ASSERT_EQ(GetSysColor(COLOR_GRAYTEXT), RGB(0xa8, 0xa8, 0xa8));
   Open(Utf8(Folder.Write(L"run.binx", BuildFile(8, {Osl({1}, 1, kDeadTime)}))));
   for (const char* name : {"edtDT_In", "chkDTenabledIn"}) {
     SCOPED_TRACE(name);
@@ -447,7 +466,6 @@ TEST_F(MainWindow, GreyedTextIsReadableEvenWhereTheSystemsGreyIsNot) {
   }
   const probe::Drawn memo = probe::Draw(Form->HelpWindow().Memo1());
   EXPECT_THAT(binx::win32::ContrastRatio(memo.Darkest, GetSysColor(COLOR_BTNFACE)), Ge(4.5));
-  SetSysColors(1, &element, &systemGrey);
 }
 
 // A drop as the shell makes it: a DROPFILES block with the wide names, each ended by a zero.
