@@ -141,7 +141,7 @@ silent_uninstall
   fail "the uninstall took the user's file or left its own: $(cd "$install_dir" && find . -type f | tr '\n' ' ')"
 expect_value "$classes\\.binx" "" Earlier.binx
 ! key_exists "$classes\\.binx\\OpenWithProgids" || fail "the uninstall left .binx\\OpenWithProgids"
-rm -r "$install_dir"
+rm -rf "$install_dir"
 
 silent_install
 wine reg add "$classes\\.binx" /ve /d Later.binx /f >/dev/null
