@@ -9,7 +9,7 @@ packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev libqt6opengl6-dev li
 if [ "${1:-run}" = windows ]; then
   # Xvfb, Tahoma and xdotool for the windows under Wine; nsis for the installer, binutils
   # for reading its shortcut.
-  packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 wine googletest
+  packages=(g++ cmake ninja-build g++-mingw-w64-x86-64-posix wine64 wine googletest
             xvfb xauth xdotool imagemagick fonts-wine nsis binutils)
 elif [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

@@ -48,7 +48,7 @@ if [ -s "$WINEPREFIX/restarts.log" ]; then
 fi
 
 (cd "$build" && cpack -G ZIP)
-zip=$(ls "$build"/binx-deadtime-cli-*.zip)
+zip=$(ls "$build"/binx-deadtime-*-windows-x86_64.zip)
 ls -l "$zip"
 # What a Windows user unpacks: the window and the command line, the examples, and what may be
 # read of the licences.
