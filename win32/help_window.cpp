@@ -48,7 +48,7 @@ std::wstring HelpText() {
 
 TfrmHelp::TfrmHelp(HWND owner) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterOnce(instance, &TfrmHelp::Procedure);
+  RegisterOnce(instance, &binx::win32::WindowProcedure<TfrmHelp>);
   const binx::app::WindowEntry& entry = binx::app::HelpWindow();
   Window = CreateWindowExW(kExStyle, kClassName, binx::app::WideFromUtf8(entry.Caption).c_str(), kStyle, CW_USEDEFAULT,
                            CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this);
@@ -96,23 +96,6 @@ void TfrmHelp::ShowInFront() {
   ShowWindow(Window, SW_SHOW);
   SetWindowPos(Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
   SetForegroundWindow(Window);
-}
-
-LRESULT CALLBACK TfrmHelp::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* created = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    auto* self = static_cast<TfrmHelp*>(created->lpCreateParams);
-    self->Window = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TfrmHelp*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  // Nothing thrown may cross into the system's code that called this.
-  try {
-    return self->OnMessage(message, wParam, lParam);
-  } catch (...) {
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
 }
 
 LRESULT TfrmHelp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,7 @@
 
 #include "control_builder.h"
 #include "window_font.h"
+#include "window_procedure.h"
 
 #include <windows.h>
 
@@ -24,7 +25,8 @@ class TfrmHelp {
   void ShowInFront();
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  template <typename Owner>
+  friend LRESULT CALLBACK binx::win32::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void ApplyDpi(UINT dpi);
 

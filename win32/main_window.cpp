@@ -110,7 +110,7 @@ TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, 
       Dialogs(std::make_unique<ModelDialogs>(*this)),
       WindowModel(*Dialogs, std::move(applicationTitle), std::move(decimalSeparator)) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterOnce(instance, &TForm1::Procedure);
+  RegisterOnce(instance, &binx::win32::WindowProcedure<TForm1>);
   const binx::app::WindowEntry& entry = binx::app::MainWindow();
   Window = CreateWindowExW(kExStyle, kClassName, binx::app::WideFromUtf8(entry.Caption).c_str(), kStyle, CW_USEDEFAULT,
                            CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);
@@ -211,22 +211,6 @@ void TForm1::Guarded(Action&& action) {
     } catch (...) {
       // Nothing more can be told; the window goes on as it is.
     }
-  }
-}
-
-LRESULT CALLBACK TForm1::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<TForm1*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-    self->Window = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<TForm1*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-  // Nothing thrown may cross into the system's code that called this.
-  try {
-    return self->OnMessage(message, wParam, lParam);
-  } catch (...) {
-    return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 

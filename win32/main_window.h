@@ -5,6 +5,7 @@
 #include "help_window.h"
 #include "user_prompts.h"
 #include "window_font.h"
+#include "window_procedure.h"
 
 #include "app/main_window_model.h"
 
@@ -47,7 +48,8 @@ class TForm1 {
  private:
   class ModelDialogs;
 
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  template <typename Owner>
+  friend LRESULT CALLBACK binx::win32::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void Command(HWND from, WORD code);
   void Dropped(HDROP drop);
