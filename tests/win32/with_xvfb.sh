@@ -48,11 +48,21 @@ mkdir -p "$fonts"
 for font in tahoma.ttf tahomabd.ttf; do
   [ -e "$fonts/$font" ] || cp "/usr/share/wine/fonts/$font" "$fonts/"
 done
+# Wine now and then loses a program's start (see cmake/wine-run.sh): a setting is made again,
+# and what went wrong is told if it never takes.
+set_value() {
+  for _ in 1 2 3; do
+    wine reg add "$@" /f >/dev/null 2>"$held/reg.log" && return 0
+  done
+  echo "with_xvfb.sh: wine reg add $* failed:" >&2
+  cat "$held/reg.log" >&2
+  return 1
+}
 for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
-  wine reg add "$key" /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
+  set_value "$key" /v LogPixels /t REG_DWORD /d "$dpi"
 done
 # Without a window manager Wine would wait two seconds for one at every window it hides.
-wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+set_value 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
 
 status=0
 "$@" || status=$?

@@ -3,6 +3,10 @@
 # expand. Each wildcard call must do what the same program does with the names spelt out.
 # Usage: cmd_wildcards.sh CLI_EXE EXAMPLES_DIR SCRATCH (under Wine, WINEPREFIX set)
 set -euo pipefail
+# Every start of a Windows program goes through wine-run.sh, which makes again a start that Wine
+# itself lost now and then.
+wine_run=$(cd "$(dirname "$0")/../../cmake" && pwd)/wine-run.sh
+wine() { "$wine_run" "$@"; }
 cli=$1
 examples=$2
 scratch=$3

@@ -6,6 +6,10 @@
 # and so does an association that another program set.
 # Usage: installer_check.sh SETUP_EXE STAGE_DIR INSPECTOR_EXE SCRATCH (on an X display for the window)
 set -euo pipefail
+# Every start of a Windows program goes through wine-run.sh, which makes again a start that Wine
+# itself lost now and then.
+wine_run=$(cd "$(dirname "$0")/../../cmake" && pwd)/wine-run.sh
+wine() { "$wine_run" "$@"; }
 # Wine takes a prefix by its absolute path only.
 setup=$(realpath "$1")
 stage=$(realpath "$2")

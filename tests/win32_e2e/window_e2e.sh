@@ -7,6 +7,10 @@
 #        (WINEPREFIX set, on an X display; WINDOW_LOCALE=de_DE.UTF-8, say, gives the Windows
 #        side that locale, whose separator Wine takes from it, the Linux side staying as it is)
 set -euo pipefail
+# Every start of a Windows program goes through wine-run.sh, which makes again a start that Wine
+# itself lost now and then.
+wine_run=$(cd "$(dirname "$0")/../../cmake" && pwd)/wine-run.sh
+wine() { "$wine_run" "$@"; }
 gui=$1
 inspector=$2
 linux_cli=$3
@@ -32,7 +36,7 @@ windows_locale=()
 if [ -n "${WINDOW_LOCALE:-}" ]; then
   windows_locale=("LC_ALL=$WINDOW_LOCALE")
 fi
-inspect() { env "${windows_locale[@]}" wine "$inspector" "$@" | tr -d '\r'; }
+inspect() { env "${windows_locale[@]}" "$wine_run" "$inspector" "$@" | tr -d '\r'; }
 windows_path() { winepath -w "$1" 2>/dev/null; }
 
 title='Program for changing dead time correction (V.1.2)'
