@@ -103,6 +103,7 @@ void MainWindowModel::OpenFile(const std::string& path) {
       return;
     }
     Opened = std::move(opened);
+    SavedPath.reset();
     ++Revision;
     Mutable("lblBINfilename").Text = path;
     ShowSurveyOf(display);
@@ -151,6 +152,8 @@ void MainWindowModel::ClickSave() {
       imageChanged();
       throw;
     }
+    // Before the change is shown, so that the records view names what it now shows.
+    SavedPath = *chosen;
     imageChanged();
     Dialogs.ShowInformation(kInformation, SavedMessage(*chosen));
   });

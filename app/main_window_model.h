@@ -80,6 +80,9 @@ class MainWindowModel {
   // The file the window describes (the last completed open, rewritten in place by each save),
   // or nothing before the first completed open.
   [[nodiscard]] const OpenedFile* File() const;
+  // The output path (UTF-8, as chosen) of the last save that completed since the last
+  // completed open, whose records the image now holds; nothing before such a save.
+  [[nodiscard]] const std::optional<std::string>& LastSavedPath() const { return SavedPath; }
   // Counts every open that completed and every save that changed the image, so that a view of
   // the records knows when to read them again.
   [[nodiscard]] std::uint64_t FileRevision() const { return Revision; }
@@ -99,6 +102,7 @@ class MainWindowModel {
   std::string Separator;
   std::vector<ControlState> States;  // in the order of MainWindowControls()
   std::optional<OpenedFile> Opened;
+  std::optional<std::string> SavedPath;
   std::uint64_t Revision = 0;
 };
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,7 +70,11 @@ class ScriptedDialogs final : public MainWindowDialogs {
     Boxes.push_back({true, caption, text, Busy(), Changes});
   }
   void SetBusy(bool busy) override { BusyCalls.push_back(busy); }
-  void ControlsChanged() override { ++Changes; }
+  void ControlsChanged() override {
+    ++Changes;
+    if (OnChange) OnChange();
+  }
+  std::function<void()> OnChange;  // what a front end would read on each change
 
  private:
   static std::optional<std::string> Next(std::deque<std::optional<std::string>>& answers) {
@@ -322,6 +327,43 @@ TEST_F(MainWindowModelTest, SaveStoresTheRewriteAndAFurtherSaveStartsFromIt) {
   RewriteDeadTime(expected, 8, false, 0.0L);
   EXPECT_THAT(ReadBytes(dir / "plain.binx"), ElementsAreArray(expected.Bytes()));
   EXPECT_EQ(model.FileRevision(), 3U);
+}
+
+TEST_F(MainWindowModelTest, TheLastCompletedSaveSinceTheOpenIsKnownWhenTheChangeIsShown) {
+  const std::string input = Write("run.binx", Inconsistent());
+  std::optional<std::string> seenAtChange;
+  dialogs.OnChange = [&] { seenAtChange = model.LastSavedPath(); };
+  const auto save = [&](std::optional<std::string> answer, const char* text) {
+    model.SetOutputChecked(true);
+    model.SetOutputText(text);
+    dialogs.SaveAnswers.push_back(std::move(answer));
+    model.ClickSave();
+  };
+  const std::string first = Utf8Text(dir / "first.binx");
+  const std::string second = Utf8Text(dir / "second.binx");
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::optional<std::string> saved;
+  };
+  const std::vector<Step> steps = {
+      {"before any open", [] {}, std::nullopt},
+      {"opened", [&] { Open(input); }, std::nullopt},
+      {"saved", [&] { save(first, "24.7"); }, first},
+      {"cancelled save", [&] { save(std::nullopt, "24.7"); }, first},
+      {"text not read", [&] { save(second, "abc"); }, first},
+      {"saved again", [&] { save(second, "10"); }, second},
+      {"open that fails", [&] { Open(Utf8Text(dir / "missing.binx")); }, second},
+      {"opened again", [&] { Open(input); }, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    EXPECT_EQ(model.LastSavedPath(), step.saved);
+  }
+  // The change of a completed save is shown with its output path already known.
+  save(first, "24.7");
+  EXPECT_EQ(seenAtChange, first);
 }
 
 TEST_F(MainWindowModelTest, ASaveThatDoesNotRunStoresNothing) {
