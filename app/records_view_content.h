@@ -62,10 +62,9 @@ inline constexpr const char* kMarkedFilterText = "Only records that disagree or 
 // otherwise.
 [[nodiscard]] std::string RewriteText(const ListedRecord& record, const std::optional<std::string>& saveFailure);
 
-// The plot's legend for the counts as stored and as the save would write them: "as saved
+// The plot's legend for the counts as the save would write them: "as saved
 // with 24.7 ns" (the dead time with decimalSeparator, at most six decimals and no trailing
 // zeros), "as saved, uncorrected"; "as saved" when there is no dead time to save with.
-inline constexpr const char* kStoredLegend = "as stored";
 [[nodiscard]] std::string SavedLegend(bool applyCorrection, const std::optional<Extended>& requestedDeadTimeNs,
                                       std::string_view decimalSeparator);
 

@@ -158,6 +158,8 @@ void CountPlot::Plot(double channelSeconds, std::vector<std::int32_t> stored, st
   Replot();
 }
 
+void CountPlot::SetSavedLegend(const QString& text) { SavedSeries->setName(text); }
+
 void CountPlot::Clear(const QString& note) { Plot(0.0, {}, {}, note); }
 
 void CountPlot::chkLogCountsToggled(bool checked) {

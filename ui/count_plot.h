@@ -30,6 +30,8 @@ class CountPlot : public QWidget {
             const QString& note);
   // An empty plot, with note saying why.
   void Clear(const QString& note);
+  // The legend's name of the counts as saved.
+  void SetSavedLegend(const QString& text);
 
  private slots:
   void chkLogCountsToggled(bool checked);

@@ -244,7 +244,7 @@ void TForm1::btnRecordsClick() {
 
 void TForm1::RefreshRecords() {
   RecordsRevision = Model.FileRevision();
-  if (RecordsWindow != nullptr) RecordsWindow->ShowRecordsOf(Model.File());
+  if (RecordsWindow != nullptr) RecordsWindow->ShowRecordsOf(Model.File(), Model.LastSavedPath());
 }
 
 void TForm1::PassOutputSettings() {

@@ -3,6 +3,7 @@
 #include "text_conversion.h"
 
 #include "app/dead_time_text.h"
+#include "app/records_view_content.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -20,8 +21,8 @@ using binx::ReferenceAgreement;
 
 // Black on light amber is about 16:1, far above the 4.5:1 that small text needs; the text
 // colour is set too, so that a dark desktop theme cannot put light text on it.
-const QColor kDisagreeingBackground(0xFF, 0xE0, 0x8A);
-const QColor kDisagreeingText(0x00, 0x00, 0x00);
+const QColor kMarkedBackground(0xFF, 0xE0, 0x8A);
+const QColor kMarkedText(0x00, 0x00, 0x00);
 
 const char* const kColumnTitles[RecordsModel::ColumnCount] = {
     "record", "offset", "type", "points", "DTenabled", "dead time (ns)", "agrees", "rewrite"};
@@ -43,19 +44,37 @@ int AgreementRank(ReferenceAgreement agreement) {
 RecordsModel::RecordsModel(QObject* parent)
     : QAbstractTableModel(parent), WarningIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
 
-void RecordsModel::SetListing(binx::app::RecordListing listing) {
+void RecordsModel::SetListing(binx::app::RecordListing listing, const binx::app::OpenedFile* file) {
   beginResetModel();
   Records = std::move(listing);
+  File = file;
+  SaveFailures.assign(Records.Records.size(), std::nullopt);
   DecimalSeparator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
   endResetModel();
 }
 
-bool RecordsModel::Disagrees(int row) const {
-  const ReferenceAgreement a = Records.Records[static_cast<std::size_t>(row)].Report.Agreement;
-  return a == ReferenceAgreement::Differs || a == ReferenceAgreement::NotComparable;
+void RecordsModel::SetOutputSettings(bool applyCorrection, std::optional<binx::Extended> requestedDeadTimeNs) {
+  ApplyCorrection = applyCorrection;
+  RequestedDeadTimeNs = requestedDeadTimeNs;
+  SaveFailures.assign(Records.Records.size(), std::nullopt);
+  if (rowCount() == 0) return;
+  emit dataChanged(index(0, ColRewrite), index(rowCount() - 1, ColRewrite));
 }
 
-double RecordsModel::SortKey(const binx::RecordReport& r, int column) const {
+const std::optional<std::string>& RecordsModel::SaveFailure(int row) const {
+  const auto r = static_cast<std::size_t>(row);
+  if (!SaveFailures[r]) {
+    SaveFailures[r] = File == nullptr ? std::nullopt
+                                      : binx::app::SaveFailure(*File, Records.Records[r], ApplyCorrection,
+                                                               RequestedDeadTimeNs);
+  }
+  return *SaveFailures[r];
+}
+
+bool RecordsModel::Marked(int row) const { return binx::app::IsMarked(Records.Records[static_cast<std::size_t>(row)]); }
+
+double RecordsModel::SortKey(int row, int column) const {
+  const binx::RecordReport& r = Records.Records[static_cast<std::size_t>(row)].Report;
   switch (column) {
     case ColRecord: return static_cast<double>(r.Number);
     case ColOffset: return static_cast<double>(r.Offset);
@@ -64,14 +83,15 @@ double RecordsModel::SortKey(const binx::RecordReport& r, int column) const {
     case ColDTenabled: return r.DTenabled;
     case ColDeadTime: return r.DeadTime;
     case ColAgrees: return AgreementRank(r.Agreement);
-    case ColRewrite: return !r.Correctable ? 2 : r.ChannelTimeFails ? 1 : 0;
+    // Those a save passes, those it fails on with these settings, those that stop every save.
+    case ColRewrite: return !r.Correctable ? 3 : r.ChannelTimeFails ? 2 : SaveFailure(row) ? 1 : 0;
     default: return 0;
   }
 }
 
 bool RecordsModel::SortsBefore(int leftRow, int rightRow, int column) const {
-  const double left = SortKey(Records.Records[static_cast<std::size_t>(leftRow)].Report, column);
-  const double right = SortKey(Records.Records[static_cast<std::size_t>(rightRow)].Report, column);
+  const double left = SortKey(leftRow, column);
+  const double right = SortKey(rightRow, column);
   // A NaN compared as it is would make the order inconsistent, which the sort may not meet.
   if (std::isnan(left) || std::isnan(right)) return !std::isnan(left) && std::isnan(right);
   return left < right;
@@ -83,7 +103,8 @@ int RecordsModel::rowCount(const QModelIndex& parent) const {
 
 int RecordsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
-QString RecordsModel::Text(const binx::app::ListedRecord& record, int column) const {
+QString RecordsModel::Text(int row, int column) const {
+  const binx::app::ListedRecord& record = Records.Records[static_cast<std::size_t>(row)];
   const binx::RecordReport& r = record.Report;
   switch (column) {
     case ColRecord: return QString::number(r.Number);
@@ -98,8 +119,7 @@ QString RecordsModel::Text(const binx::app::ListedRecord& record, int column) co
       return binx::ui::FromUtf8(binx::app::FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, DecimalSeparator));
     case ColAgrees: return QString::fromLatin1(binx::app::AgreementText(r.Agreement));
     case ColRewrite:
-      if (!r.Correctable) return QStringLiteral("-");
-      return r.ChannelTimeFails ? binx::ui::FromUtf8(binx::app::RewriteRefusal(record)) : QStringLiteral("yes");
+      return binx::ui::FromUtf8(binx::app::RewriteText(record, r.Correctable ? SaveFailure(row) : std::nullopt));
     default: return {};
   }
 }
@@ -107,39 +127,35 @@ QString RecordsModel::Text(const binx::app::ListedRecord& record, int column) co
 QVariant RecordsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const binx::app::ListedRecord& record = Records.Records[static_cast<std::size_t>(index.row())];
-  const bool disagrees = Disagrees(index.row());
+  const bool marked = Marked(index.row());
   switch (role) {
-    case Qt::DisplayRole: return Text(record, index.column());
-    case SortRole: return SortKey(record.Report, index.column());
-    case DisagreesRole: return disagrees;
+    case Qt::DisplayRole: return Text(index.row(), index.column());
+    case SortRole: return SortKey(index.row(), index.column());
+    case MarkedRole: return marked;
     case Qt::TextAlignmentRole:
       if (index.column() == ColType || index.column() == ColAgrees || index.column() == ColRewrite) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
       }
       return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     case Qt::BackgroundRole:
-      if (disagrees) return QBrush(kDisagreeingBackground);
+      if (marked) return QBrush(kMarkedBackground);
       return {};
     case Qt::ForegroundRole:
-      if (disagrees) return QBrush(kDisagreeingText);
+      if (marked) return QBrush(kMarkedText);
       return {};
     case Qt::DecorationRole:
-      if (disagrees && index.column() == ColRecord) return WarningIcon;
+      if (marked && index.column() == ColRecord) return WarningIcon;
       return {};
     case Qt::ToolTipRole: {
-      QStringList tips;
-      if (record.Report.Agreement == ReferenceAgreement::Differs) {
-        tips << QStringLiteral("Its DTenabled or dead time differs from those of the reference, record %1.")
-                    .arg(Records.ReferenceNumber);
-      } else if (record.Report.Agreement == ReferenceAgreement::NotComparable) {
-        tips << QStringLiteral("Its dead time or that of the reference, record %1, is not a number: they cannot be compared.")
-                    .arg(Records.ReferenceNumber);
+      std::string tip = binx::app::MarkReason(record, Records.ReferenceNumber);
+      // One that stops every save says so already; the others fail only with these settings.
+      if (index.column() == ColRewrite && record.Report.Correctable && !record.Report.ChannelTimeFails &&
+          SaveFailure(index.row())) {
+        if (!tip.empty()) tip += '\n';
+        tip += "A save with the Output settings as they stand fails on it: " + *SaveFailure(index.row()) + ".";
       }
-      if (record.Report.ChannelTimeFails) {
-        tips << QStringLiteral("A save cannot rewrite it: %1.").arg(binx::ui::FromUtf8(binx::app::RewriteRefusal(record)));
-      }
-      if (tips.isEmpty()) return {};
-      return tips.join(QLatin1Char('\n'));
+      if (tip.empty()) return {};
+      return binx::ui::FromUtf8(tip);
     }
     default: return {};
   }
@@ -157,14 +173,14 @@ RecordsProxy::RecordsProxy(RecordsModel* source, QObject* parent) : QSortFilterP
   setSortRole(RecordsModel::SortRole);
 }
 
-void RecordsProxy::SetOnlyDisagreeing(bool only) {
-  if (only == OnlyDisagreeing) return;
-  OnlyDisagreeing = only;
+void RecordsProxy::SetOnlyMarked(bool only) {
+  if (only == OnlyMarked) return;
+  OnlyMarked = only;
   invalidateFilter();
 }
 
 bool RecordsProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-  return !OnlyDisagreeing || Source->Disagrees(sourceRow);
+  return !OnlyMarked || Source->Marked(sourceRow);
 }
 
 // Straight to the reports: going through data() would make two variants per comparison.

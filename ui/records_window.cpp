@@ -9,7 +9,9 @@
 #include "app/error_text.h"
 #include "app/failure.h"
 #include "app/opened_file.h"
+#include "app/path_text.h"
 #include "app/record_counts.h"
+#include "app/records_view_content.h"
 #include "core/binx_error.h"
 
 #include <QApplication>
@@ -50,8 +52,19 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   Proxy = new RecordsProxy(Model, this);
   Proxy->setObjectName(QStringLiteral("Proxy"));
 
-  chkOnlyDisagreeing = new QCheckBox(QStringLiteral("Only records that disagree"), this);
-  chkOnlyDisagreeing->setObjectName(QStringLiteral("chkOnlyDisagreeing"));
+  lblShown = new QLabel(this);
+  lblShown->setObjectName(QStringLiteral("lblShown"));
+  lblShown->setWordWrap(true);
+  lblShown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  lblCount = new QLabel(this);
+  lblCount->setObjectName(QStringLiteral("lblCount"));
+  lblCount->setWordWrap(true);
+  chkOnlyMarked = new QCheckBox(QString::fromLatin1(binx::app::kMarkedFilterText), this);
+  chkOnlyMarked->setObjectName(QStringLiteral("chkOnlyMarked"));
+  lblEmpty = new QLabel(this);
+  lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
+  lblEmpty->setWordWrap(true);
+  lblEmpty->hide();
   lblStopped = new QLabel(this);
   lblStopped->setObjectName(QStringLiteral("lblStopped"));
   lblStopped->setWordWrap(true);
@@ -94,16 +107,21 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   tblRecords->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(chkOnlyDisagreeing);
+  layout->addWidget(lblShown);
+  layout->addWidget(lblCount);
+  layout->addWidget(chkOnlyMarked);
   layout->addWidget(lblStopped);
+  layout->addWidget(lblEmpty);
   layout->addWidget(splRecords, 1);
 
-  connect(chkOnlyDisagreeing, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyDisagreeingToggled);
+  connect(chkOnlyMarked, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyMarkedToggled);
   connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::PlotCurrent);
+  // As the Output group starts: unticked, 0.
+  SetOutputSettings(false, QStringLiteral("0"));
   ShowRecordsOf(nullptr);
 }
 
-void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file) {
+void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath) {
   // A save rewrites the file in place: the record looked at stays selected. The main window
   // opens each file into the same object, so only the path tells a new file from a save.
   const bool sameFile = file != nullptr && File != nullptr && file->Path == ShownPath;
@@ -120,11 +138,18 @@ void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file) {
       stopped = Sentence(binx::app::CurrentFailure().Message);
     }
   }
-  Model->SetListing(std::move(listing));
+  Model->SetListing(std::move(listing), file);
+  Model->SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
   lblStopped->setText(stopped);
   lblStopped->setVisible(!stopped.isEmpty());
-  setWindowTitle(file == nullptr ? QStringLiteral("Records")
-                                 : QStringLiteral("Records of %1").arg(binx::ui::FromUtf8(file->Path.filename().string())));
+  std::optional<binx::app::RecordsShown> shown;
+  if (file != nullptr) shown = binx::app::RecordsShown{binx::app::Utf8Text(file->Path), savedPath};
+  setWindowTitle(binx::ui::FromUtf8(binx::app::RecordsTitle(shown)));
+  lblShown->setText(binx::ui::FromUtf8(binx::app::RecordsShownLine(shown)));
+  lblCount->setText(binx::ui::FromUtf8(
+      binx::app::RecordsCountLine(Model->Listing(), binx::ui::ToUtf8(QLocale::system().groupSeparator()))));
+  lblCount->setVisible(!lblCount->text().isEmpty());
+  ShowEmptyState();
   if (keep != 0) SelectRecord(keep);
   PlotCurrent();
 }
@@ -139,6 +164,9 @@ void TfrmRecords::SetOutputSettings(bool applyCorrection, const QString& deadTim
     RequestedDeadTimeNs.reset();
     DeadTimeTextError = Sentence(error.what());
   }
+  Model->SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
+  pltCounts->SetSavedLegend(binx::ui::FromUtf8(binx::app::SavedLegend(
+      ApplyCorrection, RequestedDeadTimeNs, binx::ui::ToUtf8(QLocale::system().decimalPoint()))));
   PlotCurrent();
 }
 
@@ -149,7 +177,18 @@ void TfrmRecords::ShowInFront() {
   activateWindow();
 }
 
-void TfrmRecords::chkOnlyDisagreeingToggled(bool checked) { Proxy->SetOnlyDisagreeing(checked); }
+void TfrmRecords::chkOnlyMarkedToggled(bool checked) {
+  Proxy->SetOnlyMarked(checked);
+  ShowEmptyState();
+}
+
+void TfrmRecords::ShowEmptyState() {
+  const QString text =
+      File == nullptr ? QString()
+                      : binx::ui::FromUtf8(binx::app::EmptyTableText(Model->Listing(), chkOnlyMarked->isChecked()));
+  lblEmpty->setText(text);
+  lblEmpty->setVisible(!text.isEmpty());
+}
 
 bool TfrmRecords::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tblRecords && event->type() == QEvent::KeyPress &&

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 class CountPlot;
 class QCheckBox;
@@ -33,9 +34,10 @@ class TfrmRecords : public QWidget {
   // The file the main window describes now, borrowed (it outlives the call until the next
   // ShowRecordsOf); nullptr when there is none. Called after every completed open and after
   // every save (the image is rewritten in place then), so the view always shows the records as
-  // the next save will start from them. Caption "Records of NAME", NAME the file name of
-  // file->Path (no folder).
-  void ShowRecordsOf(const binx::app::OpenedFile* file);
+  // the next save will start from them. savedPath is the last completed save's output since
+  // the open (UTF-8), whose records the image then holds: the caption and the line above the
+  // table name it ("Records as saved to NAME"), or the file as opened ("Records of NAME").
+  void ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath = std::nullopt);
   // The Output group's settings as they stand, for the plot's second series; the text is read
   // with app::ParseDeadTimeNs(text, decimalSeparator) and an invalid text leaves only the
   // stored series with a short sentence why.
@@ -44,7 +46,7 @@ class TfrmRecords : public QWidget {
   void ShowInFront();
 
  private slots:
-  void chkOnlyDisagreeingToggled(bool checked);
+  void chkOnlyMarkedToggled(bool checked);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -52,6 +54,7 @@ class TfrmRecords : public QWidget {
  private:
   void CopySelectedRows();
   void PlotCurrent();
+  void ShowEmptyState();
   void SelectRecord(std::int64_t number);
   [[nodiscard]] std::int64_t CurrentRecordNumber() const;
 
@@ -64,8 +67,11 @@ class TfrmRecords : public QWidget {
   RecordsModel* Model = nullptr;
   RecordsProxy* Proxy = nullptr;
 
-  QCheckBox* chkOnlyDisagreeing = nullptr;
+  QLabel* lblShown = nullptr;
+  QLabel* lblCount = nullptr;
+  QCheckBox* chkOnlyMarked = nullptr;
   QLabel* lblStopped = nullptr;
+  QLabel* lblEmpty = nullptr;
   QSplitter* splRecords = nullptr;
   QTableView* tblRecords = nullptr;
   CountPlot* pltCounts = nullptr;

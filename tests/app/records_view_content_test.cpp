@@ -216,7 +216,6 @@ TEST(RecordsViewLegend, SaysHowTheSavedCountsAreComputed) {
       {true, std::nullopt, ".", "as saved"},
   };
   for (const auto& c : cases) EXPECT_THAT(SavedLegend(c.apply, c.ns, c.separator), StrEq(c.legend));
-  EXPECT_THAT(kStoredLegend, StrEq("as stored"));
   EXPECT_THAT(kMarkedFilterText, StrEq("Only records that disagree or stop a save"));
 }
 

@@ -785,17 +785,22 @@ void tst_MainWindow::recordsViewFollowsTheFileTheWindowDescribes() {
   // A save rewrites the image in place: the view shows what the next save starts from.
   Save(Path(QStringLiteral("out.binx")), true, QStringLiteral("24.7"));
   QCOMPARE(flags(), QStringList({"1", "1"}));
+  QCOMPARE(view->windowTitle(), QStringLiteral("Records as saved to out.binx"));
+  QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lblShown"))->text(),
+           QStringLiteral("The records as saved to %1, which the next save starts from.").arg(Path(QStringLiteral("out.binx"))));
 
   // An open that does not complete changes nothing in it; a completed one replaces it.
   dialogs_->OpenAnswers.push_back(Path(QStringLiteral("missing.binx")));
   Click("btnOpen");
   dialogs_->Boxes.clear();
-  QCOMPARE(view->windowTitle(), QStringLiteral("Records of first.binx"));
+  QCOMPARE(view->windowTitle(), QStringLiteral("Records as saved to out.binx"));
   QCOMPARE(flags(), QStringList({"1", "1"}));
   OpenQuietly(fixtures::Write(*dir_, QStringLiteral("second.binx"),
                               fixtures::File(7, {fixtures::OslRecord(2, 0.0F), fixtures::OslRecord(2, 0.0F),
                                                  fixtures::OslRecord(1, kDeadTime247)})));
   QCOMPARE(view->windowTitle(), QStringLiteral("Records of second.binx"));
+  QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lblShown"))->text(),
+           QStringLiteral("The file %1 as opened.").arg(Path(QStringLiteral("second.binx"))));
   QCOMPARE(flags(), QStringList({"2", "2", "1"}));
 
   // One view, however often it is asked for.

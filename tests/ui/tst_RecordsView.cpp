@@ -99,6 +99,9 @@ class tst_RecordsView : public QObject {
   void emptyOrPartPlotWithItsSentence();
   void showInFrontRestoresAMinimisedWindow();
   void roiRecordsAreListedWithoutAPlot();
+  void saysWhatItShows();
+  void rewriteColumnFollowsTheOutputSettings();
+  void legendSaysHowTheSavedCountsAreComputed();
 
  private:
   void Show(const binx::app::OpenedFile& file) {
@@ -172,7 +175,7 @@ void tst_RecordsView::columnTexts() {
       {"2", offsets[1], "13 XRF", "2", "1", "5.000", "-", "-"},
       {"3", offsets[2], "2 IRSL", "4", "0", "0.000", "no", "yes"},
       {"4", offsets[3], "1 OSL", "2", "1", "24.700", "yes", "yes"},
-      {"5", offsets[4], "1 OSL", "2", "1", "nan", "no", "yes"},
+      {"5", offsets[4], "1 OSL", "2", "1", "nan", "no", "Invalid floating point operation"},
       {"6", offsets[5], "1 OSL", "0", "1", "24.700", "yes", "no points"},
       {"7", offsets[6], "0 TL", "2", "1", "24.700", "yes", "cannot compute channel time: division by zero"},
       {"8", offsets[7], "200 -", "1", "0", "0.000", "-", "-"},
@@ -182,11 +185,12 @@ void tst_RecordsView::columnTexts() {
   QCOMPARE(Rows()->rowCount(), expected.size());
   for (int r = 0; r < expected.size(); ++r) QCOMPARE(RowTexts(r), expected[r]);
   QCOMPARE(Rows()->index(6, RecordsModel::ColRewrite).data(Qt::ToolTipRole).toString(),
-           QStringLiteral("A save cannot rewrite it: cannot compute channel time: division by zero."));
+           QStringLiteral("It stops every save: cannot compute channel time: division by zero."));
 }
 
 void tst_RecordsView::disagreeingRowsStandOut() {
-  const QList<int> disagreeing = {3, 5, 9, 10};
+  // Those that disagree, and 6 and 7, which stop every save.
+  const QList<int> disagreeing = {3, 5, 6, 7, 9, 10};
   for (int r = 0; r < Rows()->rowCount(); ++r) {
     const int number = r + 1;
     const QModelIndex first = Rows()->index(r, RecordsModel::ColRecord);
@@ -232,9 +236,10 @@ void tst_RecordsView::sortsByValue() {
 }
 
 void tst_RecordsView::filterKeepsDisagreeingRows() {
-  auto* only = view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyDisagreeing"));
+  auto* only = view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"));
+  QCOMPARE(only->text(), QStringLiteral("Only records that disagree or stop a save"));
   only->click();
-  QCOMPARE(RecordNumbersShown(), (QList<int>{3, 5, 9, 10}));
+  QCOMPARE(RecordNumbersShown(), (QList<int>{3, 5, 6, 7, 9, 10}));
   // The filter holds for a file shown after it was set.
   const binx::app::OpenedFile other = Opened("other.binx", 8, {Record(1, {1}, 1, 2e-8F), Record(1, {1}, 0, 2e-8F)});
   Show(other);
@@ -398,6 +403,60 @@ void tst_RecordsView::showInFrontRestoresAMinimisedWindow() {
   view_->ShowInFront();
   QTRY_VERIFY(!view_->isMinimized());
   QVERIFY(view_->isVisible());
+}
+
+void tst_RecordsView::saysWhatItShows() {
+  const auto text = [this](const char* name) { return view_->findChild<QLabel*>(QLatin1String(name))->text(); };
+  QCOMPARE(view_->windowTitle(), QStringLiteral("Records of known.binx"));
+  QCOMPARE(text("lblShown"), QStringLiteral("The file /data/runs/known.binx as opened."));
+  QCOMPARE(text("lblCount"), QStringLiteral("4 of 10 records disagree with record 1; 2 stop a save"));
+  view_->ShowRecordsOf(&file_, std::string("/data/out/known_DTmod.binx"));
+  QCOMPARE(view_->windowTitle(), QStringLiteral("Records as saved to known_DTmod.binx"));
+  QCOMPARE(text("lblShown"),
+           QStringLiteral("The records as saved to /data/out/known_DTmod.binx, which the next save starts from."));
+
+  // Nothing to show with the filter: the table says why.
+  const binx::app::OpenedFile agreeing =
+      Opened("agreeing.binx", 8, std::vector<RecordFields>(1200, Record(1, {1}, 1, 2e-8F)));
+  Show(agreeing);
+  const auto* empty = view_->findChild<QLabel*>(QStringLiteral("lblEmpty"));
+  QCOMPARE(text("lblCount"), QStringLiteral("All 1,200 records agree with record 1"));
+  QVERIFY(empty->isHidden());
+  view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"))->click();
+  QCOMPARE(Rows()->rowCount(), 0);
+  QVERIFY(!empty->isHidden());
+  QCOMPARE(empty->text(), QStringLiteral("No record is shown: none disagrees with record 1 or stops a save."));
+  Show(file_);
+  QVERIFY(empty->isHidden());
+}
+
+void tst_RecordsView::rewriteColumnFollowsTheOutputSettings() {
+  // Record 3 holds 2·10^6 counts in a quarter of a second: at 1000 ns its correction fails.
+  const QModelIndex bright = Rows()->index(2, RecordsModel::ColRewrite);
+  view_->SetOutputSettings(true, QStringLiteral("1000"));
+  QCOMPARE(bright.data().toString(), QStringLiteral("Corrected count out of range in record 3"));
+  QCOMPARE(bright.data(Qt::ToolTipRole).toString(),
+           QStringLiteral("Its DTenabled or dead time differs from those of the reference, record 1.\n"
+                          "A save with the Output settings as they stand fails on it: Corrected count out of range in record 3."));
+  QCOMPARE(Rows()->index(0, RecordsModel::ColRewrite).data().toString(), QStringLiteral("yes"));
+  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  QCOMPARE(bright.data().toString(), QStringLiteral("yes"));
+  // A file shown afterwards is tried with the settings as they stand.
+  view_->SetOutputSettings(true, QStringLiteral("1000"));
+  Show(file_);
+  QCOMPARE(Rows()->index(2, RecordsModel::ColRewrite).data().toString(),
+           QStringLiteral("Corrected count out of range in record 3"));
+}
+
+void tst_RecordsView::legendSaysHowTheSavedCountsAreComputed() {
+  QCOMPARE(Series("StoredSeries")->name(), QStringLiteral("as stored"));
+  QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved, uncorrected"));
+  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved with 24.7 ns"));
+  view_->SetOutputSettings(true, QStringLiteral("x"));
+  QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved"));
+  view_->SetOutputSettings(false, QStringLiteral("24.7"));
+  QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved, uncorrected"));
 }
 
 QTEST_MAIN(tst_RecordsView)
