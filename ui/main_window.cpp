@@ -12,6 +12,8 @@
 #include "app/failure.h"
 #include "app/main_window_controls.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -24,12 +26,14 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
 #include <exception>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,6 +48,13 @@ static void InitialiseResourcesOnce() {
 }
 
 namespace {
+
+// A window of its own is a frame to assistive technology; Qt reports a plain widget as a
+// client area whether it is a window or not.
+QAccessibleInterface* AccessibleAsFrame(const QString& className, QObject* object) {
+  if (className != QLatin1String("TForm1") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
 
 template <typename Control>
 Control* MakeControl(QWidget* parent, const char* name, int left, int top, int width, int height) {
@@ -98,6 +109,8 @@ TForm1::TForm1(binx::ui::UserDialogs& dialogs, QWidget* parent)
       ModelSide(dialogs, *this, [this] { ShowModel(); }),
       Model(ModelSide, TitleOfThisProgram(), DecimalSeparator()) {
   InitialiseResourcesOnce();
+  static const bool frameFactory = (QAccessible::installFactory(AccessibleAsFrame), true);
+  (void)frameFactory;
   const binx::app::WindowEntry& window = binx::app::MainWindow();
   setObjectName(QString::fromLatin1(window.Name));
   setWindowTitle(QString::fromLatin1(window.Caption));
@@ -174,6 +187,11 @@ void TForm1::BuildControls() {
   named(btnSave, "btnSave");
   named(chkDTenabledOut, "chkDTenabledOut");
   named(edtDT_Out, "edtDT_Out");
+  // Two edits beside the same caption: a screen reader tells them apart by their group.
+  for (const auto& [edit, label, group] : {std::tuple{edtDT_In, lblDT_In, grpInput}, {edtDT_Out, lblDT_Out, grpOutput}}) {
+    label->setBuddy(edit);
+    edit->setAccessibleName(QStringLiteral("%1, %2").arg(label->text(), group->title()));
+  }
 }
 
 void TForm1::SetHelpWindow(TfrmHelp* help) { HelpWindow = help; }
@@ -259,7 +277,9 @@ void TForm1::dropEvent(QDropEvent* event) {
   const std::optional<std::string> file = DroppedFile(event->mimeData());
   if (!file) return;
   event->acceptProposedAction();
-  Model.OpenFile(*file);
+  // Opened once the drop has returned to its source, which would otherwise wait on every box
+  // of the open.
+  QTimer::singleShot(0, this, [this, path = *file] { Model.OpenFile(path); });
 }
 
 void TForm1::btnHelpClick() {

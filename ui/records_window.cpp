@@ -14,6 +14,9 @@
 #include "app/records_view_content.h"
 #include "core/binx_error.h"
 
+#include <QAction>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,6 +26,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -33,19 +37,53 @@
 
 namespace {
 
+// A window of its own is a frame to assistive technology; Qt reports a plain widget as a
+// client area whether it is a window or not.
+QAccessibleInterface* AccessibleAsFrame(const QString& className, QObject* object) {
+  if (className != QLatin1String("TfrmRecords") || !object->isWidgetType()) return nullptr;
+  return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+// The size the window asks for where the screen has room (device-independent pixels).
+constexpr QSize kPreferredSize(780, 640);
+// Narrower than this, the table's columns and the plot are of little use: better over the owner.
+constexpr int kUsableWidth = 420;
+constexpr int kGapToOwner = 8;
+
 const QString kNoSelection = QStringLiteral("Select a record to plot its counts.");
 
 QString Sentence(const std::string& message) { return binx::ui::FromUtf8(binx::app::WithFullStop(message)); }
 
 }  // namespace
 
+QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame) {
+  QSize size = preferredFrame.boundedTo(available.size());
+  const int roomRight = available.x() + available.width() - (ownerFrame.x() + ownerFrame.width()) - kGapToOwner;
+  const int roomLeft = ownerFrame.x() - available.x() - kGapToOwner;
+  int x = 0;
+  if (roomRight >= size.width()) {
+    x = ownerFrame.x() + ownerFrame.width() + kGapToOwner;
+  } else if (roomLeft >= size.width()) {
+    x = ownerFrame.x() - kGapToOwner - size.width();
+  } else if (std::max(roomRight, roomLeft) >= std::min(kUsableWidth, size.width())) {
+    size.setWidth(std::max(roomRight, roomLeft));
+    x = roomRight >= roomLeft ? ownerFrame.x() + ownerFrame.width() + kGapToOwner : available.x();
+  } else {
+    x = available.x() + available.width() - size.width();
+  }
+  const int y = std::clamp(ownerFrame.y(), available.y(), available.y() + available.height() - size.height());
+  return {QPoint(x, y), size};
+}
+
 TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
+  static const bool frameFactory = (QAccessible::installFactory(AccessibleAsFrame), true);
+  (void)frameFactory;
   setObjectName(QStringLiteral("frmRecords"));
   setWindowTitle(QStringLiteral("Records"));
   setFont(binx::ui::WindowFont());
   // Closing only hides the window; the program ends with the main window alone.
   setAttribute(Qt::WA_QuitOnClose, false);
-  resize(780, 640);
+  resize(kPreferredSize);
 
   Model = new RecordsModel(this);
   Model->setObjectName(QStringLiteral("Model"));
@@ -95,15 +133,35 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   // In file order at first, which is the order of the record numbers.
   header->setSortIndicator(RecordsModel::ColRecord, Qt::AscendingOrder);
   tblRecords->setSortingEnabled(true);
+  // Wide enough for each title beside the sort arrow, whichever column it moves to.
+  for (int column = 0; column < RecordsModel::ColumnCount; ++column) {
+    header->resizeSection(column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
+  }
+  tblRecords->setAccessibleName(QStringLiteral("Records"));
+  tblRecords->setAccessibleDescription(QStringLiteral(
+      "One row per record of the file, in file order unless sorted; the marked rows disagree with the reference "
+      "record or stop a save."));
+
+  actCopy = new QAction(QStringLiteral("&Copy"), this);
+  actCopy->setObjectName(QStringLiteral("actCopy"));
+  actCopy->setShortcut(QKeySequence::Copy);
+  actCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  tblRecords->addAction(actCopy);
+  tblRecords->setContextMenuPolicy(Qt::ActionsContextMenu);
+  connect(actCopy, &QAction::triggered, this, &TfrmRecords::CopySelectedRows);
 
   pltCounts = new CountPlot(splRecords);
   pltCounts->setObjectName(QStringLiteral("pltCounts"));
+  pltCounts->setAccessibleName(QStringLiteral("Counts of the selected record"));
+  pltCounts->setAccessibleDescription(QStringLiteral(
+      "The selected record's counts per channel as stored and as a save with the Output settings would write "
+      "them."));
   splRecords->addWidget(tblRecords);
   splRecords->addWidget(pltCounts);
   splRecords->setStretchFactor(0, 1);
   splRecords->setStretchFactor(1, 1);
 
-  // The table's own Ctrl+C copies one cell; whole rows are wanted.
+  // The table's own Ctrl+C copies one cell, should the key reach it; whole rows are wanted.
   tblRecords->installEventFilter(this);
 
   auto* layout = new QVBoxLayout(this);
@@ -171,10 +229,31 @@ void TfrmRecords::SetOutputSettings(bool applyCorrection, const QString& deadTim
 }
 
 void TfrmRecords::ShowInFront() {
+  if (!Placed) PlaceBesideOwner();
   if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
   show();
   raise();
   activateWindow();
+}
+
+void TfrmRecords::PlaceBesideOwner() {
+  Placed = true;
+  const QWidget* owner = parentWidget();
+  if (owner == nullptr || owner->screen() == nullptr) return;
+  // Before the first show the window has no frame of its own; the owner's is the best guess.
+  const QSize frame = owner->frameGeometry().size() - owner->geometry().size();
+  const QRect placed =
+      FirstRecordsFrame(owner->screen()->availableGeometry(), owner->frameGeometry(), kPreferredSize + frame);
+  resize(placed.size() - frame);
+  move(placed.topLeft());
+}
+
+void TfrmRecords::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void TfrmRecords::chkOnlyMarkedToggled(bool checked) {
@@ -193,7 +272,7 @@ void TfrmRecords::ShowEmptyState() {
 bool TfrmRecords::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tblRecords && event->type() == QEvent::KeyPress &&
       static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    CopySelectedRows();
+    actCopy->trigger();
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -2,6 +2,8 @@
 
 #include "core/extended_float.h"
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -11,6 +13,7 @@
 #include <string>
 
 class CountPlot;
+class QAction;
 class QCheckBox;
 class QLabel;
 class QSplitter;
@@ -21,6 +24,13 @@ class RecordsProxy;
 namespace binx::app {
 struct OpenedFile;
 }
+
+// Where the records window first opens, its frame in the coordinates of the screen's available
+// area (device-independent pixels, so the same at any scaling): beside ownerFrame, to the right
+// where the preferred size fits, else to the left, else on the roomier side narrowed to it;
+// only when neither side has room for a usable window does it go over the owner. Never larger
+// than the available area, nor than preferredFrame.
+[[nodiscard]] QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame);
 
 // The records of the file the main window describes, one row each, with the counts of the
 // selected record as stored and as the next save would write them.
@@ -42,7 +52,8 @@ class TfrmRecords : public QWidget {
   // with app::ParseDeadTimeNs(text, decimalSeparator) and an invalid text leaves only the
   // stored series with a short sentence why.
   void SetOutputSettings(bool applyCorrection, const QString& deadTimeText);
-  // Shows it without waiting, restored if minimised, raised and activated.
+  // Shows it without waiting, restored if minimised, raised and activated; the first time
+  // beside the owner, fitted to its screen (FirstRecordsFrame).
   void ShowInFront();
 
  private slots:
@@ -50,9 +61,11 @@ class TfrmRecords : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void CopySelectedRows();
+  void PlaceBesideOwner();
   void PlotCurrent();
   void ShowEmptyState();
   void SelectRecord(std::int64_t number);
@@ -60,6 +73,7 @@ class TfrmRecords : public QWidget {
 
   const binx::app::OpenedFile* File = nullptr;
   std::filesystem::path ShownPath;  // File's path when it was last shown
+  bool Placed = false;
   bool ApplyCorrection = false;
   std::optional<binx::Extended> RequestedDeadTimeNs = 0.0L;
   QString DeadTimeTextError;
@@ -70,6 +84,7 @@ class TfrmRecords : public QWidget {
   QLabel* lblShown = nullptr;
   QLabel* lblCount = nullptr;
   QCheckBox* chkOnlyMarked = nullptr;
+  QAction* actCopy = nullptr;
   QLabel* lblStopped = nullptr;
   QLabel* lblEmpty = nullptr;
   QSplitter* splRecords = nullptr;

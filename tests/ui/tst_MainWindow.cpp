@@ -7,6 +7,7 @@
 #include "ui/records_window.h"
 #include "ui/window_font.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -77,6 +78,7 @@ class tst_MainWindow : public QObject {
   void dropOfSeveralFilesOrANonFileIsRefused_data();
   void dropOfSeveralFilesOrANonFileIsRefused();
   void recordsViewFollowsTheFileTheWindowDescribes();
+  void accessibleNamesAndRoles();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -712,7 +714,9 @@ void tst_MainWindow::droppedFileOpens() {
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(path)});
   QVERIFY(DragAndDrop(*window_, data));
-  QCOMPARE(Control<QLabel>("lblBINfilename")->text(), path);
+  // Not while the drop is still with its source, which would wait on every box of the open.
+  QCOMPARE(Control<QLabel>("lblBINfilename")->text(), QString());
+  QTRY_COMPARE(Control<QLabel>("lblBINfilename")->text(), path);
   QCOMPARE(Control<QLabel>("lblDTconsistancy")->text(), kConsistent);
   QVERIFY(Control<QGroupBox>("grpOutput")->isVisible());
   QCOMPARE(dialogs_->OpenQuestions, 0);
@@ -722,7 +726,8 @@ void tst_MainWindow::droppedFileOpens() {
   QMimeData bad;
   bad.setUrls({QUrl::fromLocalFile(Path(QStringLiteral("missing.binx")))});
   QVERIFY(DragAndDrop(*window_, bad));
-  QCOMPARE(dialogs_->Boxes.size(), std::size_t{1});
+  QVERIFY(dialogs_->Boxes.empty());
+  QTRY_COMPARE(dialogs_->Boxes.size(), std::size_t{1});
   QCOMPARE(dialogs_->Boxes.front().Text,
            QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(Path(QStringLiteral("missing.binx"))));
   dialogs_->Boxes.clear();
@@ -806,6 +811,15 @@ void tst_MainWindow::recordsViewFollowsTheFileTheWindowDescribes() {
   // One view, however often it is asked for.
   Click("btnRecords");
   QCOMPARE(window_->findChildren<TfrmRecords*>().size(), 1);
+}
+
+void tst_MainWindow::accessibleNamesAndRoles() {
+  const auto nameOf = [](QObject* object) {
+    return QAccessible::queryAccessibleInterface(object)->text(QAccessible::Name);
+  };
+  QCOMPARE(nameOf(Control<QLineEdit>("edtDT_In")), QStringLiteral("Dead time (ns), Input"));
+  QCOMPARE(nameOf(Control<QLineEdit>("edtDT_Out")), QStringLiteral("Dead time (ns), Output"));
+  QCOMPARE(QAccessible::queryAccessibleInterface(window_.get())->role(), QAccessible::Window);
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -7,12 +7,15 @@
 #include "tests/support/record_builder.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
+#include <QAction>
 #include <QBrush>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColor>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineSeries>
@@ -102,6 +105,12 @@ class tst_RecordsView : public QObject {
   void saysWhatItShows();
   void rewriteColumnFollowsTheOutputSettings();
   void legendSaysHowTheSavedCountsAreComputed();
+  void firstFrameFitsTheScreenBesideTheOwner_data();
+  void firstFrameFitsTheScreenBesideTheOwner();
+  void opensBesideItsOwnerAndEscapeClosesIt();
+  void sortArrowLeavesEveryTitleWhole();
+  void copyIsAnActionOfTheTableAndItsMenu();
+  void accessibleNamesAndRoles();
 
  private:
   void Show(const binx::app::OpenedFile& file) {
@@ -457,6 +466,89 @@ void tst_RecordsView::legendSaysHowTheSavedCountsAreComputed() {
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved"));
   view_->SetOutputSettings(false, QStringLiteral("24.7"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved, uncorrected"));
+}
+
+void tst_RecordsView::firstFrameFitsTheScreenBesideTheOwner_data() {
+  QTest::addColumn<qreal>("scale");
+  QTest::addColumn<QRect>("ownerPixels");
+  QTest::addColumn<QRect>("framePixels");
+  // A 1600 × 1000 screen with a 40-pixel panel at the bottom, in its own pixels; the window
+  // asks for 800 × 670 device-independent pixels with its frame. The owner, 610 × 370 of them.
+  const auto owner = [](qreal scale, int x, int y) {
+    return QRect(x, y, qRound(610 * scale), qRound(370 * scale));
+  };
+  QTest::newRow("1, room on the right") << 1.0 << owner(1.0, 100, 100) << QRect(718, 100, 800, 670);
+  QTest::newRow("1, room on the left only") << 1.0 << owner(1.0, 900, 300) << QRect(92, 290, 800, 670);
+  QTest::newRow("1.5, narrowed to the room on the right") << 1.5 << owner(1.5, 0, 150) << QRect(927, 0, 674, 960);
+  // 800 × 480 of them at 2: beside a 610-wide owner there is no room for a usable window.
+  QTest::newRow("2, owner in the middle") << 2.0 << owner(2.0, 200, 100) << QRect(0, 0, 1600, 960);
+  QTest::newRow("2, owner at the left") << 2.0 << owner(2.0, 0, 0) << QRect(0, 0, 1600, 960);
+}
+
+void tst_RecordsView::firstFrameFitsTheScreenBesideTheOwner() {
+  QFETCH(qreal, scale);
+  QFETCH(QRect, ownerPixels);
+  QFETCH(QRect, framePixels);
+  // The rule works in device-independent pixels, as Qt hands them over at any scaling.
+  const auto logical = [scale](const QRect& r) {
+    return QRect(qRound(r.x() / scale), qRound(r.y() / scale), qRound(r.width() / scale), qRound(r.height() / scale));
+  };
+  const QRect available = logical(QRect(0, 0, 1600, 960));
+  const QRect owner = logical(ownerPixels);
+  const QRect frame = FirstRecordsFrame(available, owner, QSize(800, 670));
+  QCOMPARE(frame, logical(framePixels));
+  QVERIFY(available.contains(frame));
+  const bool roomBeside = std::max(available.right() - owner.right(), owner.left() - available.left()) >= 420 + 8;
+  QCOMPARE(frame.intersects(owner), !roomBeside);
+}
+
+void tst_RecordsView::opensBesideItsOwnerAndEscapeClosesIt() {
+  owner_->setGeometry(40, 40, 300, 200);
+  owner_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(owner_.get()));
+  view_->ShowInFront();
+  QVERIFY(QTest::qWaitForWindowExposed(view_));
+  // Owned: its window stands in front of the owner's, with no task-bar entry of its own.
+  QCOMPARE(view_->windowHandle()->transientParent(), owner_->windowHandle());
+  QVERIFY(!view_->frameGeometry().intersects(owner_->frameGeometry()));
+  QVERIFY(view_->screen()->availableGeometry().contains(view_->frameGeometry()));
+  QTest::keyClick(view_, Qt::Key_Escape);
+  QVERIFY(!view_->isVisible());
+  QVERIFY(owner_->isVisible());
+}
+
+void tst_RecordsView::sortArrowLeavesEveryTitleWhole() {
+  QHeaderView* header = table_->horizontalHeader();
+  for (int column = 0; column < RecordsModel::ColumnCount; ++column) {
+    // The hint of each title is taken as if the arrow were on it.
+    header->setSortIndicator(column, Qt::DescendingOrder);
+    QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+             qPrintable(Rows()->headerData(column, Qt::Horizontal).toString()));
+  }
+}
+
+void tst_RecordsView::copyIsAnActionOfTheTableAndItsMenu() {
+  auto* copy = view_->findChild<QAction*>(QStringLiteral("actCopy"));
+  QVERIFY(copy != nullptr);
+  QCOMPARE(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+  QVERIFY(table_->actions().contains(copy));
+  QCOMPARE(table_->contextMenuPolicy(), Qt::ActionsContextMenu);
+  QApplication::clipboard()->clear();
+  SelectRecord(4);
+  copy->trigger();
+  QCOMPARE(QApplication::clipboard()->text(), kHeaderLine + QStringLiteral("\n4\t1553\t1 OSL\t2\t1\t24.700\tyes\tyes\n"));
+}
+
+void tst_RecordsView::accessibleNamesAndRoles() {
+  const auto text = [](QObject* object, QAccessible::Text which) {
+    return QAccessible::queryAccessibleInterface(object)->text(which);
+  };
+  auto* plot = view_->findChild<QWidget*>(QStringLiteral("pltCounts"));
+  QCOMPARE(text(table_, QAccessible::Name), QStringLiteral("Records"));
+  QVERIFY(!text(table_, QAccessible::Description).isEmpty());
+  QCOMPARE(text(plot, QAccessible::Name), QStringLiteral("Counts of the selected record"));
+  QVERIFY(!text(plot, QAccessible::Description).isEmpty());
+  QCOMPARE(QAccessible::queryAccessibleInterface(view_)->role(), QAccessible::Window);
 }
 
 QTEST_MAIN(tst_RecordsView)
