@@ -4,9 +4,34 @@
 #include "binx_layout.h"
 #include "channel_time.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace binx {
+
+namespace {
+
+constexpr std::size_t kSampleCapacity = 20;
+
+std::int16_t I16At(const RecordHeader& header, std::size_t offset) {
+  return static_cast<std::int16_t>(header.Bytes[offset] | (header.Bytes[offset + 1] << 8));
+}
+
+void ReadIdentity(const RecordHeader& header, RecordReport& report) {
+  // RUN, SET, POSITION, GRAINNUMBER, then CURVENO, XCOORD and YCOORD, then SAMPLE's length.
+  const std::size_t run = header.Layout->RecType < 0 ? 14 : 15;
+  report.Run = I16At(header, run);
+  report.Set = I16At(header, run + 2);
+  report.Position = I16At(header, run + 4);
+  report.Grain = I16At(header, run + 6);
+  const std::size_t sampleLength = run + 14;
+  const std::size_t length = std::min<std::size_t>(header.Bytes[sampleLength], kSampleCapacity);
+  const auto* first = reinterpret_cast<const char*>(header.Bytes.data() + sampleLength + 1);
+  report.Sample.assign(first, length);
+}
+
+}  // namespace
 
 void ReportRecords(FileImage& image, std::int32_t binVersion, const RecordVisitor& visit) {
   const HeaderLayout* layout = LayoutFor(binVersion);
@@ -28,6 +53,7 @@ void ReportRecords(FileImage& image, std::int32_t binVersion, const RecordVisito
     report.DTenabled = header.DTenabled;
     report.DeadTime = header.DeadTime;
     report.Correctable = IsCorrectableRecord(header);
+    ReadIdentity(header, report);
     if (report.Correctable) {
       report.ChannelTimeFails = ComputeChannelTime(header).Fault != FpFault::None;
       if (!referenceFound) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace binx {
 
@@ -33,6 +34,15 @@ struct RecordReport {
   // A correctable record whose channel time cannot be computed (no counts, a zero ramp rate,
   // a NaN range) makes every rewrite of the file fail; false for other records.
   bool ChannelTimeFails = false;
+  // What identifies the measurement to the scientist, read for display only and never written:
+  // RUN, SET, POSITION and GRAIN (GRAINNUMBER), signed 16-bit as stored, and SAMPLE, the bytes
+  // its length byte counts (at most 20), as stored. Versions 6 and 7 hold them from byte 14,
+  // version 8 a byte later, after RECTYPE.
+  std::int16_t Run = 0;
+  std::int16_t Set = 0;
+  std::int16_t Position = 0;
+  std::int16_t Grain = 0;
+  std::string Sample;
 };
 
 using RecordVisitor = std::function<void(const RecordReport& report)>;

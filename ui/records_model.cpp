@@ -9,6 +9,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStyle>
 
@@ -25,7 +26,8 @@ const QColor kMarkedBackground(0xFF, 0xE0, 0x8A);
 const QColor kMarkedText(0x00, 0x00, 0x00);
 
 const char* const kColumnTitles[RecordsModel::ColumnCount] = {
-    "record", "offset", "type", "points", "DTenabled", "dead time (ns)", "agrees", "rewrite"};
+    "record", "offset", "type", "points", "DTenabled", "dead time (ns)", "agrees", "rewrite",
+    "position", "run", "set", "grain", "sample"};
 
 // The order of the agrees column: the reference, those that agree, those that do not.
 int AgreementRank(ReferenceAgreement agreement) {
@@ -37,6 +39,15 @@ int AgreementRank(ReferenceAgreement agreement) {
     case ReferenceAgreement::NotCorrectable: break;
   }
   return 4;
+}
+
+// The file says nothing of its encoding: UTF-8 where the bytes are that, otherwise Latin-1,
+// which shows every byte as some character.
+QString SampleText(const std::string& sample) {
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+  const QString text = utf8(QByteArrayView(sample.data(), static_cast<qsizetype>(sample.size())));
+  if (!utf8.hasError()) return text;
+  return QString::fromLatin1(sample.data(), static_cast<qsizetype>(sample.size()));
 }
 
 }  // namespace
@@ -85,11 +96,19 @@ double RecordsModel::SortKey(int row, int column) const {
     case ColAgrees: return AgreementRank(r.Agreement);
     // Those a save passes, those it fails on with these settings, those that stop every save.
     case ColRewrite: return !r.Correctable ? 3 : r.ChannelTimeFails ? 2 : SaveFailure(row) ? 1 : 0;
+    case ColPosition: return r.Position;
+    case ColRun: return r.Run;
+    case ColSet: return r.Set;
+    case ColGrain: return r.Grain;
     default: return 0;
   }
 }
 
 bool RecordsModel::SortsBefore(int leftRow, int rightRow, int column) const {
+  if (column == ColSample) {
+    return Records.Records[static_cast<std::size_t>(leftRow)].Report.Sample <
+           Records.Records[static_cast<std::size_t>(rightRow)].Report.Sample;
+  }
   const double left = SortKey(leftRow, column);
   const double right = SortKey(rightRow, column);
   // A NaN compared as it is would make the order inconsistent, which the sort may not meet.
@@ -120,6 +139,11 @@ QString RecordsModel::Text(int row, int column) const {
     case ColAgrees: return QString::fromLatin1(binx::app::AgreementText(r.Agreement));
     case ColRewrite:
       return binx::ui::FromUtf8(binx::app::RewriteText(record, r.Correctable ? SaveFailure(row) : std::nullopt));
+    case ColPosition: return QString::number(r.Position);
+    case ColRun: return QString::number(r.Run);
+    case ColSet: return QString::number(r.Set);
+    case ColGrain: return QString::number(r.Grain);
+    case ColSample: return SampleText(r.Sample);
     default: return {};
   }
 }
@@ -133,7 +157,8 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const {
     case SortRole: return SortKey(index.row(), index.column());
     case MarkedRole: return marked;
     case Qt::TextAlignmentRole:
-      if (index.column() == ColType || index.column() == ColAgrees || index.column() == ColRewrite) {
+      if (index.column() == ColType || index.column() == ColAgrees || index.column() == ColRewrite ||
+          index.column() == ColSample) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
       }
       return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));

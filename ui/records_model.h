@@ -19,7 +19,11 @@ class RecordsModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { ColRecord, ColOffset, ColType, ColPoints, ColDTenabled, ColDeadTime, ColAgrees, ColRewrite, ColumnCount };
+  // After the survey's columns, what identifies the measurement, read for display only.
+  enum Column {
+    ColRecord, ColOffset, ColType, ColPoints, ColDTenabled, ColDeadTime, ColAgrees, ColRewrite,
+    ColPosition, ColRun, ColSet, ColGrain, ColSample, ColumnCount
+  };
   // The value a column sorts by (a number, never its text), and whether a row is marked: it
   // disagrees with the reference record or stops every save.
   static constexpr int SortRole = Qt::UserRole;

@@ -127,7 +127,9 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   for (const auto& [column, digits] : {std::pair{RecordsModel::ColRecord, 9}, {RecordsModel::ColOffset, 12},
                                        {RecordsModel::ColType, 11}, {RecordsModel::ColPoints, 10},
                                        {RecordsModel::ColDTenabled, 10}, {RecordsModel::ColDeadTime, 14},
-                                       {RecordsModel::ColAgrees, 7}}) {
+                                       {RecordsModel::ColAgrees, 7}, {RecordsModel::ColRewrite, 24},
+                                       {RecordsModel::ColPosition, 9}, {RecordsModel::ColRun, 6},
+                                       {RecordsModel::ColSet, 6}, {RecordsModel::ColGrain, 7}}) {
     header->resizeSection(column, digits * digit);
   }
   // In file order at first, which is the order of the record numbers.

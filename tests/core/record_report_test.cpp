@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace binx {
@@ -96,6 +98,50 @@ TEST_P(RecordReportTest, RecordsBeforeADamagedHeaderAreReportedFirst) {
   EXPECT_THAT([&] { ReportRecords(image, v, [&](const RecordReport& r) { numbers.push_back(r.Number); }); },
               Throws<BinxError>(Property(&BinxError::Kind, ErrorKind::StreamRead)));
   EXPECT_THAT(numbers, ElementsAre(1, 2));
+}
+
+// RUN, SET, POSITION and GRAINNUMBER from byte 14 (15 in version 8, after RECTYPE), SAMPLE's
+// length byte 14 bytes further on, as R's Luminescence reads them.
+std::size_t RunOffsetOf(int version) { return version == 8 ? 15 : 14; }
+
+TEST_P(RecordReportTest, IdentifyingFieldsAreReadFromTheirOffsets) {
+  const int v = GetParam();
+  RecordFields named = Rec(1, 0, 0.0F);
+  named.Run = 3;
+  named.Set = -2;
+  named.Position = 12;
+  named.Grain = 0x7FFF;
+  named.Sample = "Qz 63-100 µm";  // UTF-8, 13 bytes: kept byte for byte
+  RecordFields full = Rec(0, 0, 0.0F);
+  full.Position = -1;
+  full.Sample = "ABCDEFGHIJKLMNOPQRST";
+  RecordFields none = Rec(1, 0, 0.0F);
+  none.Sample = "";
+  std::vector<std::uint8_t> bytes = BuildFile(v, {named, full, none});
+  // The builder puts them where the peer reader looks for them.
+  const std::size_t run = RunOffsetOf(v);
+  EXPECT_THAT((std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(run),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(run + 8))),
+              ElementsAre(3, 0, 0xFE, 0xFF, 12, 0, 0xFF, 0x7F));
+  EXPECT_EQ(bytes[run + 14], 13U);
+  // A length byte beyond the field's 20 characters reads only those.
+  const std::size_t third = 2 * (static_cast<std::size_t>(HeaderSizeOf(v)) + 2 * 4);
+  bytes[third + run + 14] = 200;
+
+  FileImage image = FileImage::FromBytes(bytes);
+  struct Identity {
+    std::int16_t Run, Set, Position, Grain;
+    std::string Sample;
+    bool operator==(const Identity&) const = default;
+  };
+  std::vector<Identity> seen;
+  ReportRecords(image, v, [&](const RecordReport& r) { seen.push_back({r.Run, r.Set, r.Position, r.Grain, r.Sample}); });
+  ASSERT_EQ(seen.size(), 3U);
+  EXPECT_TRUE((seen[0] == Identity{3, -2, 12, 0x7FFF, "Qz 63-100 µm"}));
+  EXPECT_EQ(seen[1].Position, -1);
+  EXPECT_EQ(seen[1].Sample, "ABCDEFGHIJKLMNOPQRST");
+  EXPECT_EQ(seen[2].Sample.size(), 20U);
+  EXPECT_EQ(seen[2].Sample, std::string(reinterpret_cast<const char*>(&bytes[third + run + 15]), 20));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RecordReportTest, ::testing::Values(6, 7, 8));

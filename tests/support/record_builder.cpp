@@ -18,6 +18,7 @@ namespace {
 constexpr std::size_t kLength = 2;
 constexpr std::size_t kPrevious = 6;
 constexpr std::size_t kRecType = 14;
+std::size_t RunOffset(int version) { return version == 8 ? 15 : 14; }
 std::size_t TimeOffset(int version) { return version == 8 ? 265 : 264; }
 std::size_t DateOffset(int version) { return TimeOffset(version) + 7; }
 
@@ -63,6 +64,21 @@ std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields) {
   WriteF32LE(h + layout.RampRate, fields.RampRate);
   h[layout.DTenabled] = fields.DTenabled;
   WriteF32LE(h + layout.DeadTime, fields.DeadTime);
+  const std::size_t run = RunOffset(version);
+  const auto writeI16 = [h](std::size_t at, const std::optional<std::int16_t>& value) {
+    if (!value) return;
+    h[at] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*value));
+    h[at + 1] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(*value) >> 8);
+  };
+  writeI16(run, fields.Run);
+  writeI16(run + 2, fields.Set);
+  writeI16(run + 4, fields.Position);
+  writeI16(run + 6, fields.Grain);
+  if (fields.Sample) {
+    if (fields.Sample->size() > 20) throw std::invalid_argument("a sample name holds at most 20 characters");
+    h[run + 14] = static_cast<std::uint8_t>(fields.Sample->size());
+    std::memcpy(h + run + 15, fields.Sample->data(), fields.Sample->size());
+  }
   std::uint8_t* c = h + layout.HeaderSize;
   if (!fields.Body.empty()) {
     std::memcpy(c, fields.Body.data(), fields.Body.size());

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Builds BINX records in code for tests, seed corpora, benchmarks and example files.
@@ -26,6 +27,13 @@ struct RecordFields {
   std::vector<std::uint8_t> Body;
   // Stored instead of the honest LENGTH (files from the field hold 0 there).
   std::optional<std::uint32_t> Length;
+  // What identifies the measurement (RUN, SET, POSITION, GRAINNUMBER, SAMPLE of up to 20
+  // characters after its length byte); each left to the fill pattern when unset.
+  std::optional<std::int16_t> Run;
+  std::optional<std::int16_t> Set;
+  std::optional<std::int16_t> Position;
+  std::optional<std::int16_t> Grain;
+  std::optional<std::string> Sample;
 };
 
 // Every header byte the program does not interpret is filled with a pattern, so that a test

@@ -40,6 +40,11 @@ RecordFields Record(std::uint8_t type, std::vector<std::int32_t> counts, std::ui
   r.DTenabled = dtEnabled;
   r.DeadTime = deadTime;
   r.Counts = std::move(counts);
+  r.Position = 12;
+  r.Run = 3;
+  r.Set = 1;
+  r.Grain = 0;
+  r.Sample = "Qz";
   return r;
 }
 
@@ -76,7 +81,10 @@ double Contrast(const QColor& a, const QColor& b) {
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-const QString kHeaderLine = QStringLiteral("record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite");
+const QString kHeaderLine = QStringLiteral(
+    "record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample");
+// The identifying cells of every row that Record() makes.
+const QString kIdentity = QStringLiteral("\t12\t3\t1\t0\tQz");
 
 }  // namespace
 
@@ -111,6 +119,7 @@ class tst_RecordsView : public QObject {
   void sortArrowLeavesEveryTitleWhole();
   void copyIsAnActionOfTheTableAndItsMenu();
   void accessibleNamesAndRoles();
+  void identifyingColumns();
 
  private:
   void Show(const binx::app::OpenedFile& file) {
@@ -119,9 +128,10 @@ class tst_RecordsView : public QObject {
     QVERIFY(table_ != nullptr);
   }
   [[nodiscard]] QAbstractItemModel* Rows() const { return table_->model(); }
+  // The survey's columns, up to the rewrite; the identifying ones have a test of their own.
   [[nodiscard]] QStringList RowTexts(int row) const {
     QStringList cells;
-    for (int c = 0; c < Rows()->columnCount(); ++c) cells << Rows()->index(row, c).data().toString();
+    for (int c = 0; c <= RecordsModel::ColRewrite; ++c) cells << Rows()->index(row, c).data().toString();
     return cells;
   }
   [[nodiscard]] QList<int> RecordNumbersShown() const {
@@ -265,7 +275,8 @@ void tst_RecordsView::ctrlCCopiesSelectedRowsInViewOrder() {
   table_->setFocus();
   QTest::keyClick(table_, Qt::Key_C, Qt::ControlModifier);
   QCOMPARE(QApplication::clipboard()->text(),
-           kHeaderLine + QStringLiteral("\n9\t4116\t5 TOL\t2\t1\t100.000\tno\tyes\n3\t1030\t2 IRSL\t4\t0\t0.000\tno\tyes\n"));
+           kHeaderLine + QStringLiteral("\n9\t4116\t5 TOL\t2\t1\t100.000\tno\tyes") + kIdentity +
+               QStringLiteral("\n3\t1030\t2 IRSL\t4\t0\t0.000\tno\tyes") + kIdentity + QStringLiteral("\n"));
 }
 
 void tst_RecordsView::followsShowRecordsOf() {
@@ -536,7 +547,8 @@ void tst_RecordsView::copyIsAnActionOfTheTableAndItsMenu() {
   QApplication::clipboard()->clear();
   SelectRecord(4);
   copy->trigger();
-  QCOMPARE(QApplication::clipboard()->text(), kHeaderLine + QStringLiteral("\n4\t1553\t1 OSL\t2\t1\t24.700\tyes\tyes\n"));
+  QCOMPARE(QApplication::clipboard()->text(),
+           kHeaderLine + QStringLiteral("\n4\t1553\t1 OSL\t2\t1\t24.700\tyes\tyes") + kIdentity + QStringLiteral("\n"));
 }
 
 void tst_RecordsView::accessibleNamesAndRoles() {
@@ -549,6 +561,41 @@ void tst_RecordsView::accessibleNamesAndRoles() {
   QCOMPARE(text(plot, QAccessible::Name), QStringLiteral("Counts of the selected record"));
   QVERIFY(!text(plot, QAccessible::Description).isEmpty());
   QCOMPARE(QAccessible::queryAccessibleInterface(view_)->role(), QAccessible::Window);
+}
+
+void tst_RecordsView::identifyingColumns() {
+  const auto named = [](std::int16_t position, std::int16_t run, std::int16_t set, std::int16_t grain, std::string sample) {
+    RecordFields r = Record(1, {1}, 0, 0.0F);
+    r.Position = position;
+    r.Run = run;
+    r.Set = set;
+    r.Grain = grain;
+    r.Sample = std::move(sample);
+    return r;
+  };
+  for (const int version : {6, 7, 8}) {
+    const binx::app::OpenedFile file =
+        Opened("named.binx", version,
+               {named(12, 3, 1, 0, "Qz 63-100 \xC2\xB5m"), named(2, 10, 4, 7, "Fsp \xB5"), named(-1, 1, 0, -3, "")});
+    Show(file);
+    const auto identity = [this](int row) {
+      QStringList cells;
+      for (int c = RecordsModel::ColPosition; c <= RecordsModel::ColSample; ++c) cells << Rows()->index(row, c).data().toString();
+      return cells;
+    };
+    // UTF-8 where the bytes are UTF-8, otherwise each byte as Latin-1.
+    QCOMPARE(identity(0), (QStringList{"12", "3", "1", "0", QStringLiteral("Qz 63-100 \u00B5m")}));
+    QCOMPARE(identity(1), (QStringList{"2", "10", "4", "7", QStringLiteral("Fsp \u00B5")}));
+    QCOMPARE(identity(2), (QStringList{"-1", "1", "0", "-3", ""}));
+    // As numbers, not as texts.
+    table_->sortByColumn(RecordsModel::ColPosition, Qt::AscendingOrder);
+    QCOMPARE(RecordNumbersShown(), (QList<int>{3, 2, 1}));
+    table_->sortByColumn(RecordsModel::ColRun, Qt::AscendingOrder);
+    QCOMPARE(RecordNumbersShown(), (QList<int>{3, 1, 2}));
+    table_->sortByColumn(RecordsModel::ColSample, Qt::AscendingOrder);
+    QCOMPARE(RecordNumbersShown(), (QList<int>{3, 2, 1}));
+    table_->sortByColumn(RecordsModel::ColRecord, Qt::AscendingOrder);
+  }
 }
 
 QTEST_MAIN(tst_RecordsView)
