@@ -14,9 +14,9 @@
 #include "app/records_view_content.h"
 #include "core/binx_error.h"
 
-#include <QAction>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
