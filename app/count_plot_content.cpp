@@ -1,0 +1,157 @@
+#include "count_plot_content.h"
+
+#include "dead_time_text.h"
+
+#include "core/binx_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace binx::app {
+
+namespace {
+
+// 1, 2, 5 or 10 times a power of ten, the smallest of them not below x (x > 0).
+double RoundUp(double x) {
+  const double power = std::pow(10.0, std::floor(std::log10(x)));
+  const double fraction = x / power;
+  // The quotient of a power of ten can come out a hair above a whole number.
+  const double tolerance = 1e-9;
+  for (const double nice : {1.0, 2.0, 5.0}) {
+    if (fraction <= nice * (1.0 + tolerance)) return nice * power;
+  }
+  return 10.0 * power;
+}
+
+}  // namespace
+
+AxisScale NiceScale(double low, double high, int maxSteps) {
+  if (!std::isfinite(low) || !std::isfinite(high)) return {};
+  if (low > high) std::swap(low, high);
+  if (high == low) {
+    // A flat curve keeps its value inside the scale, not on its edge.
+    const double half = low == 0.0 ? 0.5 : std::abs(low) * 0.5;
+    low -= half;
+    high += half;
+  }
+  const int steps = std::max(maxSteps, 1);
+  double step = RoundUp((high - low) / steps);
+  // The range rounded outwards to the step can need one step more than the range itself.
+  for (;;) {
+    const double bottom = std::floor(low / step) * step;
+    const double top = std::ceil(high / step) * step;
+    if ((top - bottom) / step <= steps + 1e-9) return {bottom, top, step};
+    step = RoundUp(step * 1.000001);
+  }
+}
+
+ChannelAbscissa AbscissaOf(const RecordCounts& counts) {
+  const RecordHeader& header = counts.Header;
+  if (IsRampType(header.MeasType) && header.PointCount > 0 && std::isfinite(header.RangeStart) &&
+      std::isfinite(header.RangeEnd)) {
+    const double start = header.RangeStart;
+    return {XQuantity::Celsius, start, (static_cast<double>(header.RangeEnd) - start) / header.PointCount};
+  }
+  return {XQuantity::Seconds, 0.0, counts.Time.Fault == FpFault::None ? counts.Time.Seconds : 0.0};
+}
+
+const char* AxisTitle(XQuantity quantity) {
+  return quantity == XQuantity::Celsius ? "temperature (°C) at the centre of each channel"
+                                        : "time (s) at the centre of each channel";
+}
+
+const char* ColumnTitle(XQuantity quantity) {
+  return quantity == XQuantity::Celsius ? "temperature (°C)" : "time (s)";
+}
+
+std::vector<ChannelMark> MarkChannels(const RecordCounts& counts, std::optional<double> outputDeadTimeSeconds,
+                                      std::string_view separator) {
+  std::vector<ChannelMark> marks;
+  const double t = counts.Time.Seconds;
+  if (!outputDeadTimeSeconds || counts.Time.Fault != FpFault::None || t == 0.0 || !std::isfinite(t)) return marks;
+  const double tau = *outputDeadTimeSeconds;
+  // A corrected record is undone with its own dead time first, as a save does.
+  const bool undo = counts.Header.DTenabled == 1;
+  const double ownTau = counts.Header.DeadTime;
+  for (std::size_t i = 0; i < counts.Stored.size(); ++i) {
+    const std::int32_t stored = counts.Stored[i];
+    if (stored <= 0) continue;
+    double c = stored;
+    if (undo) c = std::nearbyint(c * t / (c * ownTau + t));
+    const double load = c * tau / t;
+    const double corrected = c * t / (t - c * tau);
+    ChannelMark mark{i, stored, load, ChannelRisk::Fails, {}};
+    if (load >= 1.0 || !(corrected > 0.0)) {
+      mark.Reason = "count rate × dead time is " + FormatFixed(load, 2, separator) +
+                    ", 1 or more: the correction has no finite value";
+    } else if (std::nearbyint(corrected) > std::numeric_limits<std::int32_t>::max()) {
+      mark.Reason = "the corrected count, " + FormatFixed(std::nearbyint(corrected), 0, separator) +
+                    ", is beyond a 32-bit count";
+    } else if (load >= NearLoad) {
+      mark.Risk = ChannelRisk::Near;
+      mark.Reason = "count rate × dead time is " + FormatFixed(load, 2, separator) +
+                    ": the correction more than doubles the count";
+    } else {
+      continue;
+    }
+    marks.push_back(std::move(mark));
+  }
+  return marks;
+}
+
+std::vector<double> ChangeRatios(const std::vector<std::int32_t>& stored, const std::vector<std::int32_t>& saved) {
+  std::vector<double> ratios(stored.size(), std::numeric_limits<double>::quiet_NaN());
+  if (saved.size() != stored.size()) return ratios;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] != 0) ratios[i] = static_cast<double>(saved[i]) / stored[i];
+  }
+  return ratios;
+}
+
+PlotContent MakePlotContent(const RecordCounts& counts, std::optional<double> outputDeadTimeSeconds,
+                            std::string_view separator) {
+  PlotContent content;
+  content.Abscissa = AbscissaOf(counts);
+  const std::size_t n = counts.Stored.size();
+  if (n == 0 || content.Abscissa.Step == 0.0) {
+    content.XScale = NiceScale(0.0, 1.0);
+  } else {
+    // The channels' edges, not their centres, bound the curve.
+    content.XScale = NiceScale(content.Abscissa.Origin,
+                               content.Abscissa.Origin + static_cast<double>(n) * content.Abscissa.Step);
+  }
+  double low = 0.0;
+  double high = 0.0;
+  for (const std::vector<std::int32_t>* curve : {&counts.Stored, &counts.Saved}) {
+    for (const std::int32_t c : *curve) {
+      low = std::min<double>(low, c);
+      high = std::max<double>(high, c);
+    }
+  }
+  content.CountScale = NiceScale(low, high);
+
+  content.Change = ChangeRatios(counts.Stored, counts.Saved);
+  double lowRatio = 1.0;
+  double highRatio = 1.0;
+  for (const double r : content.Change) {
+    if (std::isnan(r)) continue;
+    lowRatio = std::min(lowRatio, r);
+    highRatio = std::max(highRatio, r);
+  }
+  // No change at all still shows a scale fine enough for one of 0.1 %.
+  if (highRatio - lowRatio < 0.002) {
+    lowRatio = std::min(lowRatio, 0.999);
+    highRatio = std::max(highRatio, 1.001);
+  }
+  content.ChangeScale = NiceScale(lowRatio, highRatio, 6);
+  content.Marks = MarkChannels(counts, outputDeadTimeSeconds, separator);
+  return content;
+}
+
+std::string MarkText(const ChannelMark& mark) {
+  return "channel " + std::to_string(mark.Channel + 1) + ": " + std::to_string(mark.Stored) + " counts; " +
+         mark.Reason;
+}
+
+}  // namespace binx::app
