@@ -1,9 +1,13 @@
 #pragma once
 
+#include "app/count_plot_content.h"
+#include "app/record_counts.h"
+
 #include <QString>
 #include <QWidget>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class QAbstractAxis;
@@ -12,27 +16,33 @@ class QChartView;
 class QCheckBox;
 class QLabel;
 class QLineSeries;
+class QPointF;
+class QScatterSeries;
 class QValueAxis;
 
-// One record's counts as stored and as a save would write them, against the time at the
-// centre of each channel, (i + 0.5) × the channel time; with a switch to a logarithmic count
-// axis and the largest relative change beside it. A record of more than four counts to a pixel
-// column of the plot is drawn from each column's first, lowest, highest and last count.
+// One record's counts as stored and as a save would write them, against the centre of each
+// channel (temperature for ramp types, time for the others); below them the change per channel
+// as saved over stored; the channels whose correction fails or nearly does marked, each with
+// its reason on hovering; a switch to a logarithmic count axis and the largest relative change
+// beside it. What is shown is binx::app::MakePlotContent's; this only draws it. A record of
+// more than four counts to a pixel column of the plot is drawn from each column's first,
+// lowest, highest and last count.
 class CountPlot : public QWidget {
   Q_OBJECT
 
  public:
   explicit CountPlot(QWidget* parent = nullptr);
 
-  // Plots stored and, unless it is empty, saved (of the same length); note is shown beside
-  // the plot, empty for none.
-  void Plot(double channelSeconds, std::vector<std::int32_t> stored, std::vector<std::int32_t> saved,
-            const QString& note);
+  // Plots counts.Stored and, unless it is empty, counts.Saved (of the same length), marking the
+  // channels a correction with outputDeadTimeSeconds (none: no correction) fails on or nearly
+  // does; note is shown beside the plot, empty for none.
+  void Plot(binx::app::RecordCounts counts, std::optional<double> outputDeadTimeSeconds, const QString& note);
   // An empty plot, with note saying why.
   void Clear(const QString& note);
 
  private slots:
   void chkLogCountsToggled(bool checked);
+  void MarkHovered(const QPointF& point, bool state);
 
  private:
   void UseCountAxis(bool logarithmic);
@@ -42,16 +52,23 @@ class CountPlot : public QWidget {
 
   std::vector<std::int32_t> Stored;
   std::vector<std::int32_t> Saved;
-  double ChannelSeconds = 0.0;
+  binx::app::PlotContent Content;
   int Columns = 0;  // the pixel columns the series were last thinned to
 
   QChart* Chart = nullptr;
   QLineSeries* StoredSeries = nullptr;
   QLineSeries* SavedSeries = nullptr;
+  QScatterSeries* FailSeries = nullptr;
+  QScatterSeries* NearSeries = nullptr;
   QValueAxis* TimeAxis = nullptr;
   QAbstractAxis* CountAxis = nullptr;
+  QChart* ChangeChart = nullptr;
+  QLineSeries* ChangeSeries = nullptr;
+  QValueAxis* ChangeXAxis = nullptr;
+  QValueAxis* ChangeAxis = nullptr;
 
   QChartView* chvCounts = nullptr;
+  QChartView* chvChange = nullptr;
   QCheckBox* chkLogCounts = nullptr;
   QLabel* lblLargestChange = nullptr;
   QLabel* lblPlotNote = nullptr;
