@@ -1,5 +1,6 @@
 #include "count_plot.h"
 
+#include "plot_export.h"
 #include "text_conversion.h"
 
 #include "app/dead_time_text.h"
@@ -9,6 +10,12 @@
 #include <QChartView>
 #include <QColor>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QToolTip>
 #include <QCheckBox>
@@ -168,8 +175,17 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   lblPlotNote->setObjectName(QStringLiteral("lblPlotNote"));
   lblPlotNote->setWordWrap(true);
 
+  btnExportPlot = new QPushButton(QStringLiteral("Save plot…"), this);
+  btnExportPlot->setObjectName(QStringLiteral("btnExportPlot"));
+  btnExportPlot->setToolTip(QStringLiteral("The plot of counts as PNG or SVG"));
+  btnExportCsv = new QPushButton(QStringLiteral("Save channels…"), this);
+  btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
+  btnExportCsv->setToolTip(QStringLiteral("The record's channels, stored and saved counts, as CSV"));
+
   auto* side = new QVBoxLayout;
   side->addWidget(chkLogCounts);
+  side->addWidget(btnExportPlot);
+  side->addWidget(btnExportCsv);
   side->addWidget(lblLargestChange);
   side->addWidget(lblPlotNote);
   side->addStretch();
@@ -183,6 +199,8 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   lblPlotNote->setFixedWidth(200);
 
   connect(chkLogCounts, &QCheckBox::toggled, this, &CountPlot::chkLogCountsToggled);
+  connect(btnExportPlot, &QPushButton::clicked, this, &CountPlot::btnExportPlotClicked);
+  connect(btnExportCsv, &QPushButton::clicked, this, &CountPlot::btnExportCsvClicked);
   connect(FailSeries, &QScatterSeries::hovered, this, &CountPlot::MarkHovered);
   connect(NearSeries, &QScatterSeries::hovered, this, &CountPlot::MarkHovered);
   // A wider plot has room for more of the counts. Only the points are replaced, later: new
@@ -191,7 +209,7 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
       Chart, &QChart::plotAreaChanged, this,
       [this] {
         const int columns = PlotColumns();
-        const std::size_t longest = std::max(Stored.size(), Saved.size());
+        const std::size_t longest = std::max(Counts.Stored.size(), Counts.Saved.size());
         if (columns != Columns && longest > 4 * static_cast<std::size_t>(std::min(columns, Columns))) ReplacePoints();
       },
       Qt::QueuedConnection);
@@ -207,12 +225,11 @@ void CountPlot::Plot(binx::app::RecordCounts counts, std::optional<double> outpu
                      const QString& note) {
   const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
   Content = binx::app::MakePlotContent(counts, outputDeadTimeSeconds, separator);
-  Stored = std::move(counts.Stored);
-  Saved = std::move(counts.Saved);
+  Counts = std::move(counts);
   lblPlotNote->setText(note);
-  if (Saved.empty()) {
+  if (Counts.Saved.empty()) {
     lblLargestChange->clear();
-  } else if (const std::optional<double> largest = binx::app::LargestChangePercent(Stored, Saved)) {
+  } else if (const std::optional<double> largest = binx::app::LargestChangePercent(Counts.Stored, Counts.Saved)) {
     lblLargestChange->setText(
         QStringLiteral("Largest change: %1 %").arg(binx::ui::FromUtf8(binx::app::FormatFixed(*largest, 3, separator))));
   } else {
@@ -233,6 +250,50 @@ void CountPlot::Plot(binx::app::RecordCounts counts, std::optional<double> outpu
 }
 
 void CountPlot::Clear(const QString& note) { Plot(binx::app::RecordCounts{}, std::nullopt, note); }
+
+void CountPlot::SetExportSource(binx::app::ExportSource source) { Source = std::move(source); }
+
+bool CountPlot::ExportPlot(const QString& path) {
+  if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) return binx::ui::SaveWidgetPng(*chvCounts, path);
+  return binx::ui::SaveWidgetSvg(
+      *chvCounts, path,
+      QStringLiteral("Record %1 of %2, %3")
+          .arg(Source.Record)
+          .arg(binx::ui::FromUtf8(Source.FileName), binx::ui::FromUtf8(binx::app::OutputSettingsText(Source))));
+}
+
+bool CountPlot::ExportCsv(const QString& path) const {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const std::string text = binx::app::CountsCsv(Source, Counts);
+  return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+         file.flush();
+}
+
+namespace {
+
+// Beside the opened file, named for the file, the record and the Output settings.
+QString SuggestedPath(const binx::app::ExportSource& source, const char* extension) {
+  const QFileInfo opened(binx::ui::FromUtf8(source.FileName));
+  return QDir(opened.absolutePath()).filePath(binx::ui::FromUtf8(binx::app::ExportFileName(source, extension)));
+}
+
+}  // namespace
+
+void CountPlot::btnExportPlotClicked() {
+  QString filter = QStringLiteral("PNG image (*.png)");
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save plot"), SuggestedPath(Source, "png"),
+                                                    QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
+  if (path.isEmpty()) return;
+  if (!ExportPlot(path)) QMessageBox::warning(this, QStringLiteral("Save plot"), QStringLiteral("%1 could not be written.").arg(path));
+}
+
+void CountPlot::btnExportCsvClicked() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save channels"), SuggestedPath(Source, "csv"),
+                                                    QStringLiteral("Comma-separated values (*.csv)"));
+  if (path.isEmpty()) return;
+  if (!ExportCsv(path)) QMessageBox::warning(this, QStringLiteral("Save channels"), QStringLiteral("%1 could not be written.").arg(path));
+}
 
 void CountPlot::chkLogCountsToggled(bool checked) {
   UseCountAxis(checked);
@@ -286,12 +347,14 @@ void CountPlot::UseCountAxis(bool logarithmic) {
 void CountPlot::Replot() {
   const bool logarithmic = qobject_cast<QLogValueAxis*>(CountAxis) != nullptr;
   // An empty plot has no scale to show.
-  TimeAxis->setVisible(!Stored.empty());
-  CountAxis->setVisible(!Stored.empty());
-  chvChange->setVisible(!Saved.empty());
+  TimeAxis->setVisible(!Counts.Stored.empty());
+  CountAxis->setVisible(!Counts.Stored.empty());
+  chvChange->setVisible(!Counts.Saved.empty());
+  btnExportPlot->setEnabled(!Counts.Stored.empty());
+  btnExportCsv->setEnabled(!Counts.Stored.empty());
   double high = 0.0;
   std::int32_t lowPositive = 0;
-  for (const std::vector<std::int32_t>* counts : {&Stored, &Saved}) {
+  for (const std::vector<std::int32_t>* counts : {&Counts.Stored, &Counts.Saved}) {
     for (const std::int32_t c : *counts) {
       high = std::max<double>(high, c);
       if (c > 0 && (lowPositive == 0 || c < lowPositive)) lowPositive = c;
@@ -314,7 +377,7 @@ void CountPlot::Replot() {
 void CountPlot::ReplacePoints() {
   const bool logarithmic = qobject_cast<QLogValueAxis*>(CountAxis) != nullptr;
   Columns = PlotColumns();
-  StoredSeries->replace(CountPoints(Stored, Content.Abscissa, logarithmic, Columns));
-  SavedSeries->replace(CountPoints(Saved, Content.Abscissa, logarithmic, Columns));
+  StoredSeries->replace(CountPoints(Counts.Stored, Content.Abscissa, logarithmic, Columns));
+  SavedSeries->replace(CountPoints(Counts.Saved, Content.Abscissa, logarithmic, Columns));
   ChangeSeries->replace(PointsOf(Content.Change, Content.Abscissa, [](double r) { return !std::isnan(r); }, Columns));
 }

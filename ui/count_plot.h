@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/count_plot_content.h"
+#include "app/plot_export.h"
 #include "app/record_counts.h"
 
 #include <QString>
@@ -17,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineSeries;
 class QPointF;
+class QPushButton;
 class QScatterSeries;
 class QValueAxis;
 
@@ -39,10 +41,20 @@ class CountPlot : public QWidget {
   void Plot(binx::app::RecordCounts counts, std::optional<double> outputDeadTimeSeconds, const QString& note);
   // An empty plot, with note saying why.
   void Clear(const QString& note);
+  // What the exports name: the file, the record and the Output settings.
+  void SetExportSource(binx::app::ExportSource source);
+
+  // The counts' chart as drawn, at its size: PNG for a path ending in ".png" (any case),
+  // otherwise SVG. False when the file cannot be written.
+  [[nodiscard]] bool ExportPlot(const QString& path);
+  // The record's channels, binx::app::CountsCsv. False when the file cannot be written.
+  [[nodiscard]] bool ExportCsv(const QString& path) const;
 
  private slots:
   void chkLogCountsToggled(bool checked);
   void MarkHovered(const QPointF& point, bool state);
+  void btnExportPlotClicked();
+  void btnExportCsvClicked();
 
  private:
   void UseCountAxis(bool logarithmic);
@@ -50,9 +62,9 @@ class CountPlot : public QWidget {
   void ReplacePoints();
   [[nodiscard]] int PlotColumns() const;
 
-  std::vector<std::int32_t> Stored;
-  std::vector<std::int32_t> Saved;
+  binx::app::RecordCounts Counts;
   binx::app::PlotContent Content;
+  binx::app::ExportSource Source;
   int Columns = 0;  // the pixel columns the series were last thinned to
 
   QChart* Chart = nullptr;
@@ -70,6 +82,8 @@ class CountPlot : public QWidget {
   QChartView* chvCounts = nullptr;
   QChartView* chvChange = nullptr;
   QCheckBox* chkLogCounts = nullptr;
+  QPushButton* btnExportPlot = nullptr;
+  QPushButton* btnExportCsv = nullptr;
   QLabel* lblLargestChange = nullptr;
   QLabel* lblPlotNote = nullptr;
 };

@@ -211,6 +211,9 @@ void TfrmRecords::PlotCurrent() {
     const std::optional<double> outputDeadTime =
         RequestedDeadTimeNs && ApplyCorrection ? std::optional<double>(static_cast<double>(*RequestedDeadTimeNs) * 1e-9)
                                                : std::nullopt;
+    pltCounts->SetExportSource({File->Path.string(), record.Number, ApplyCorrection,
+                                RequestedDeadTimeNs ? std::optional<double>(static_cast<double>(*RequestedDeadTimeNs))
+                                                    : std::nullopt});
     // A record whose channel time fails stops every save, whatever the dead time text.
     if (counts.RewriteError && (RequestedDeadTimeNs || counts.Time.Fault != binx::FpFault::None)) {
       // Its stored counts are still shown, with the channels the correction fails on marked.

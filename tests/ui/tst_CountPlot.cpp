@@ -9,7 +9,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QFile>
+#include <QImage>
 #include <QScatterSeries>
+#include <QSet>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QValueAxis>
 #include <QtTest>
@@ -59,6 +64,10 @@ class tst_CountPlot : public QObject {
   void channelsAgainstTemperatureOrTime();
   void changePerChannelHasItsOwnScale();
   void aFailingRecordKeepsItsStoredCountsAndMarksItsChannels();
+  void exportsThePlotAtItsSize_data();
+  void exportsThePlotAtItsSize();
+  void exportsTheChannelsAsCsv();
+  void anExportThatCannotBeWrittenSaysSo();
 
  private:
   template <class T>
@@ -175,6 +184,64 @@ void tst_CountPlot::aFailingRecordKeepsItsStoredCountsAndMarksItsChannels() {
   plot_->Plot(CountsOf(Curve(1, 0, 1, 1, {10, 2600000}), std::nullopt), std::nullopt, QString());
   QCOMPARE(fails->count(), 0);
   QCOMPARE(nears->count(), 0);
+}
+
+void tst_CountPlot::exportsThePlotAtItsSize_data() {
+  QTest::addColumn<QString>("file");
+  QTest::newRow("PNG") << "plot.png";
+  QTest::newRow("PNG in capitals") << "PLOT.PNG";
+  QTest::newRow("SVG") << "plot.svg";
+}
+
+void tst_CountPlot::exportsThePlotAtItsSize() {
+  QFETCH(QString, file);
+  plot_->Plot(CountsOf(Curve(0, 0, 500, 5, std::vector<std::int32_t>(250, 4000)), 24.7), 24.7e-9, QString());
+  plot_->SetExportSource({"/data/run1.binx", 7, true, 24.7});
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(file);
+  QVERIFY(plot_->ExportPlot(path));
+  const QSize size = Find<QChartView>("chvCounts")->size();
+  QVERIFY(size.width() > 100);
+  if (file.endsWith(QStringLiteral("svg"))) {
+    QSvgRenderer svg(path);
+    QVERIFY(svg.isValid());
+    QCOMPARE(svg.viewBox(), QRect(QPoint(0, 0), size));
+    QFile text(path);
+    QVERIFY(text.open(QIODevice::ReadOnly));
+    QVERIFY(text.readAll().contains("<title>Record 7 of /data/run1.binx, corrected with 24.7 ns</title>"));
+  } else {
+    const QImage image(path, "PNG");
+    QVERIFY(!image.isNull());
+    QCOMPARE(image.size(), size);
+    // The chart is drawn, not a blank page: background, grid, text and curves.
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 2) {
+      for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
+    }
+    QVERIFY2(colours.size() > 3, qPrintable(QString::number(colours.size())));
+  }
+}
+
+void tst_CountPlot::exportsTheChannelsAsCsv() {
+  const binx::app::RecordCounts counts = CountsOf(Curve(1, 0, 1, 1, {1000, 40000, 0, 7}), 24.7);
+  plot_->Plot(counts, 24.7e-9, QString());
+  const binx::app::ExportSource source{"run1.binx", 3, true, 24.7};
+  plot_->SetExportSource(source);
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("channels.csv"));
+  QVERIFY(plot_->ExportCsv(path));
+  QFile file(path);
+  QVERIFY(file.open(QIODevice::ReadOnly));
+  QCOMPARE(file.readAll().toStdString(), binx::app::CountsCsv(source, counts));
+}
+
+void tst_CountPlot::anExportThatCannotBeWrittenSaysSo() {
+  plot_->Plot(CountsOf(Curve(1, 0, 1, 1, {10, 20}), 24.7), 24.7e-9, QString());
+  const QTemporaryDir dir;
+  const QString missing = dir.filePath(QStringLiteral("no such folder/"));
+  QVERIFY(!plot_->ExportPlot(missing + QStringLiteral("plot.png")));
+  QVERIFY(!plot_->ExportPlot(missing + QStringLiteral("plot.svg")));
+  QVERIFY(!plot_->ExportCsv(missing + QStringLiteral("channels.csv")));
 }
 
 QTEST_MAIN(tst_CountPlot)
