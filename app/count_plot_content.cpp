@@ -5,6 +5,7 @@
 #include "core/binx_layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -147,6 +148,27 @@ PlotContent MakePlotContent(const RecordCounts& counts, std::optional<double> ou
   content.ChangeScale = NiceScale(lowRatio, highRatio, 6);
   content.Marks = MarkChannels(counts, outputDeadTimeSeconds, separator);
   return content;
+}
+
+std::optional<std::size_t> ChannelAt(const ChannelAbscissa& abscissa, double x, std::size_t channels) {
+  if (abscissa.Step == 0.0 || !std::isfinite(x) || channels == 0) return std::nullopt;
+  const double position = std::floor((x - abscissa.Origin) / abscissa.Step);
+  if (!(position >= 0.0) || position >= static_cast<double>(channels)) return std::nullopt;
+  return static_cast<std::size_t>(position);
+}
+
+std::string ReadoutText(const ChannelAbscissa& abscissa, const RecordCounts& counts, std::size_t channel,
+                        std::string_view separator) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, abscissa.At(channel), std::chars_format::general, 4);
+  std::string x(buffer, end.ptr);
+  if (const auto dot = x.find('.'); dot != std::string::npos) x.replace(dot, 1, separator);
+  const char* unit = abscissa.Quantity == XQuantity::Celsius ? " °C" : " s";
+  const std::string saved = counts.Saved.size() == counts.Stored.size() && channel < counts.Saved.size()
+                                ? std::to_string(counts.Saved[channel])
+                                : std::string("-");
+  return "channel " + std::to_string(channel + 1) + " at " + x + unit + ": stored " +
+         std::to_string(counts.Stored.at(channel)) + ", saved " + saved;
 }
 
 std::string MarkText(const ChannelMark& mark) {

@@ -94,4 +94,14 @@ struct PlotContent {
 // the count)" for the tooltip of a mark, channel numbered from 1.
 [[nodiscard]] std::string MarkText(const ChannelMark& mark);
 
+// The channel whose span holds x (the edges of channel i are At(i) ∓ Step / 2), none outside
+// the channels 0 .. channels - 1 or for a step of 0.
+[[nodiscard]] std::optional<std::size_t> ChannelAt(const ChannelAbscissa& abscissa, double x, std::size_t channels);
+
+// "channel 12 at 23.5 °C: stored 1000, saved 1005" (time in s for the other types), the
+// channel numbered from 1, the x value to four significant digits; "saved -" without saved
+// counts of the same length.
+[[nodiscard]] std::string ReadoutText(const ChannelAbscissa& abscissa, const RecordCounts& counts, std::size_t channel,
+                                      std::string_view separator);
+
 }  // namespace binx::app

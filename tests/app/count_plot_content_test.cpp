@@ -144,6 +144,40 @@ TEST(PlotContentTest, NoChangeStillHasAFineScaleAroundOne) {
   EXPECT_THAT(content.Marks, IsEmpty());
 }
 
+struct ChannelAtCase {
+  ChannelAbscissa Abscissa;
+  double X;
+  std::optional<std::size_t> Channel;
+};
+
+class ChannelAtTest : public ::testing::TestWithParam<ChannelAtCase> {};
+
+TEST_P(ChannelAtTest, TheChannelWhoseSpanHoldsX) {
+  const ChannelAtCase& c = GetParam();
+  EXPECT_EQ(ChannelAt(c.Abscissa, c.X, 4), c.Channel);
+}
+
+// Four channels of 2 °C from 100 °C, and of 0.25 s from 0.
+INSTANTIATE_TEST_SUITE_P(
+    Positions, ChannelAtTest,
+    ::testing::Values(ChannelAtCase{{XQuantity::Celsius, 100, 2}, 100.0, 0}, ChannelAtCase{{XQuantity::Celsius, 100, 2}, 101.9, 0},
+                      ChannelAtCase{{XQuantity::Celsius, 100, 2}, 102.0, 1}, ChannelAtCase{{XQuantity::Celsius, 100, 2}, 107.9, 3},
+                      ChannelAtCase{{XQuantity::Celsius, 100, 2}, 108.0, std::nullopt},
+                      ChannelAtCase{{XQuantity::Celsius, 100, 2}, 99.9, std::nullopt},
+                      ChannelAtCase{{XQuantity::Seconds, 0, 0.25}, 0.6, 2},
+                      ChannelAtCase{{XQuantity::Seconds, 0, 0}, 0.0, std::nullopt},
+                      ChannelAtCase{{XQuantity::Seconds, 0, 0.25}, std::nan(""), std::nullopt}));
+
+TEST(ReadoutTextTest, NamesTheChannelItsPlaceAndBothCounts) {
+  RecordCounts counts;
+  counts.Stored = {10, 20, 30};
+  counts.Saved = {11, 22, 33};
+  EXPECT_EQ(ReadoutText({XQuantity::Celsius, 100, 2.5}, counts, 1, ","), "channel 2 at 103,8 °C: stored 20, saved 22");
+  EXPECT_EQ(ReadoutText({XQuantity::Seconds, 0, 0.25}, counts, 0, "."), "channel 1 at 0.125 s: stored 10, saved 11");
+  counts.Saved.clear();
+  EXPECT_EQ(ReadoutText({XQuantity::Seconds, 0, 0.25}, counts, 2, "."), "channel 3 at 0.625 s: stored 30, saved -");
+}
+
 enum class Expect { Unmarked, Near, Fails };
 
 struct MarkCase {
