@@ -11,6 +11,8 @@
 #include <QColor>
 #include <QCursor>
 #include <QDir>
+#include <QEvent>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -93,6 +95,14 @@ void SetScale(QValueAxis* axis, const binx::app::AxisScale& scale) {
   axis->setTickType(QValueAxis::TicksDynamic);
 }
 
+// A zoomed axis keeps round ticks for the range it shows.
+void FollowRange(QValueAxis* axis, const binx::app::AxisScale& full, int maxSteps) {
+  if (axis->min() == full.Low && axis->max() == full.High) return;
+  const binx::app::AxisScale zoomed = binx::app::NiceScale(axis->min(), axis->max(), maxSteps);
+  axis->setTickAnchor(zoomed.Low);
+  axis->setTickInterval(zoomed.Step);
+}
+
 QScatterSeries* MarkSeries(const char* objectName, const char* name, const QColor& colour) {
   auto* series = new QScatterSeries;
   series->setObjectName(QString::fromLatin1(objectName));
@@ -162,6 +172,10 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   chvCounts->setObjectName(QStringLiteral("chvCounts"));
   chvCounts->setRenderHint(QPainter::Antialiasing, false);
   chvCounts->setMinimumHeight(220);
+  // A right click zooms back out, one step at a time.
+  chvCounts->setRubberBand(QChartView::RectangleRubberBand);
+  chvCounts->viewport()->setMouseTracking(true);
+  chvCounts->viewport()->installEventFilter(this);
   chvChange = new QChartView(ChangeChart, this);
   chvChange->setObjectName(QStringLiteral("chvChange"));
   chvChange->setRenderHint(QPainter::Antialiasing, false);
@@ -182,11 +196,21 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
   btnExportCsv->setToolTip(QStringLiteral("The record's channels, stored and saved counts, as CSV"));
 
+  btnResetZoom = new QPushButton(QStringLiteral("Reset zoom"), this);
+  btnResetZoom->setObjectName(QStringLiteral("btnResetZoom"));
+  btnResetZoom->setToolTip(QStringLiteral("Drag a rectangle over the counts to zoom in"));
+  lblReadout = new QLabel(this);
+  lblReadout->setObjectName(QStringLiteral("lblReadout"));
+  lblReadout->setWordWrap(true);
+  lblReadout->setFixedWidth(200);
+
   auto* side = new QVBoxLayout;
   side->addWidget(chkLogCounts);
+  side->addWidget(btnResetZoom);
   side->addWidget(btnExportPlot);
   side->addWidget(btnExportCsv);
   side->addWidget(lblLargestChange);
+  side->addWidget(lblReadout);
   side->addWidget(lblPlotNote);
   side->addStretch();
   auto* charts = new QVBoxLayout;
@@ -201,6 +225,13 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   connect(chkLogCounts, &QCheckBox::toggled, this, &CountPlot::chkLogCountsToggled);
   connect(btnExportPlot, &QPushButton::clicked, this, &CountPlot::btnExportPlotClicked);
   connect(btnExportCsv, &QPushButton::clicked, this, &CountPlot::btnExportCsvClicked);
+  connect(btnResetZoom, &QPushButton::clicked, this, &CountPlot::btnResetZoomClicked);
+  // The change per channel shows the channels the counts show.
+  connect(TimeAxis, &QValueAxis::rangeChanged, this, [this](qreal min, qreal max) {
+    ChangeXAxis->setRange(min, max);
+    FollowRange(TimeAxis, Content.XScale, 8);
+    FollowRange(ChangeXAxis, Content.XScale, 8);
+  });
   connect(FailSeries, &QScatterSeries::hovered, this, &CountPlot::MarkHovered);
   connect(NearSeries, &QScatterSeries::hovered, this, &CountPlot::MarkHovered);
   // A wider plot has room for more of the counts. Only the points are replaced, later: new
@@ -223,6 +254,8 @@ int CountPlot::PlotColumns() const {
 
 void CountPlot::Plot(binx::app::RecordCounts counts, std::optional<double> outputDeadTimeSeconds,
                      const QString& note) {
+  // A new record starts unzoomed.
+  Chart->zoomReset();
   const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
   Content = binx::app::MakePlotContent(counts, outputDeadTimeSeconds, separator);
   Counts = std::move(counts);
@@ -295,6 +328,38 @@ void CountPlot::btnExportCsvClicked() {
   if (!ExportCsv(path)) QMessageBox::warning(this, QStringLiteral("Save channels"), QStringLiteral("%1 could not be written.").arg(path));
 }
 
+void CountPlot::btnResetZoomClicked() {
+  Chart->zoomReset();
+  Replot();
+}
+
+bool CountPlot::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == chvCounts->viewport()) {
+    if (event->type() == QEvent::MouseMove) {
+      ShowReadout(static_cast<QMouseEvent*>(event)->position().toPoint());
+    } else if (event->type() == QEvent::Leave) {
+      lblReadout->clear();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CountPlot::ShowReadout(const QPoint& viewportPosition) {
+  const QPointF inChart = Chart->mapFromScene(chvCounts->mapToScene(viewportPosition));
+  if (Counts.Stored.empty() || !Chart->plotArea().contains(inChart)) {
+    lblReadout->clear();
+    return;
+  }
+  const QPointF value = Chart->mapToValue(inChart, StoredSeries);
+  const std::optional<std::size_t> channel = binx::app::ChannelAt(Content.Abscissa, value.x(), Counts.Stored.size());
+  if (!channel) {
+    lblReadout->clear();
+    return;
+  }
+  const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
+  lblReadout->setText(binx::ui::FromUtf8(binx::app::ReadoutText(Content.Abscissa, Counts, *channel, separator)));
+}
+
 void CountPlot::chkLogCountsToggled(bool checked) {
   UseCountAxis(checked);
   Replot();
@@ -352,6 +417,7 @@ void CountPlot::Replot() {
   chvChange->setVisible(!Counts.Saved.empty());
   btnExportPlot->setEnabled(!Counts.Stored.empty());
   btnExportCsv->setEnabled(!Counts.Stored.empty());
+  lblReadout->clear();
   double high = 0.0;
   std::int32_t lowPositive = 0;
   for (const std::vector<std::int32_t>* counts : {&Counts.Stored, &Counts.Saved}) {

@@ -17,6 +17,8 @@ class QChartView;
 class QCheckBox;
 class QLabel;
 class QLineSeries;
+class QEvent;
+class QPoint;
 class QPointF;
 class QPushButton;
 class QScatterSeries;
@@ -25,7 +27,8 @@ class QValueAxis;
 // One record's counts as stored and as a save would write them, against the centre of each
 // channel (temperature for ramp types, time for the others); below them the change per channel
 // as saved over stored; the channels whose correction fails or nearly does marked, each with
-// its reason on hovering; a switch to a logarithmic count axis and the largest relative change
+// its reason on hovering; a rubber band to zoom into the counts (right click or "Reset zoom" to
+// go back) and a read-out of the channel under the pointer; a switch to a logarithmic count axis and the largest relative change
 // beside it. What is shown is binx::app::MakePlotContent's; this only draws it. A record of
 // more than four counts to a pixel column of the plot is drawn from each column's first,
 // lowest, highest and last count.
@@ -54,10 +57,13 @@ class CountPlot : public QWidget {
   void chkLogCountsToggled(bool checked);
   void MarkHovered(const QPointF& point, bool state);
   void btnExportPlotClicked();
+  void btnResetZoomClicked();
   void btnExportCsvClicked();
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void UseCountAxis(bool logarithmic);
+  void ShowReadout(const QPoint& viewportPosition);
   void Replot();
   void ReplacePoints();
   [[nodiscard]] int PlotColumns() const;
@@ -84,6 +90,8 @@ class CountPlot : public QWidget {
   QCheckBox* chkLogCounts = nullptr;
   QPushButton* btnExportPlot = nullptr;
   QPushButton* btnExportCsv = nullptr;
+  QPushButton* btnResetZoom = nullptr;
+  QLabel* lblReadout = nullptr;
   QLabel* lblLargestChange = nullptr;
   QLabel* lblPlotNote = nullptr;
 };

@@ -11,6 +11,8 @@
 #include <QLineSeries>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QPushButton>
 #include <QScatterSeries>
 #include <QSet>
 #include <QSvgRenderer>
@@ -68,6 +70,8 @@ class tst_CountPlot : public QObject {
   void exportsThePlotAtItsSize();
   void exportsTheChannelsAsCsv();
   void anExportThatCannotBeWrittenSaysSo();
+  void zoomsInAndBack();
+  void readsOutTheChannelUnderThePointer();
 
  private:
   template <class T>
@@ -242,6 +246,47 @@ void tst_CountPlot::anExportThatCannotBeWrittenSaysSo() {
   QVERIFY(!plot_->ExportPlot(missing + QStringLiteral("plot.png")));
   QVERIFY(!plot_->ExportPlot(missing + QStringLiteral("plot.svg")));
   QVERIFY(!plot_->ExportCsv(missing + QStringLiteral("channels.csv")));
+}
+
+void tst_CountPlot::zoomsInAndBack() {
+  plot_->Plot(CountsOf(Curve(0, 0, 500, 5, std::vector<std::int32_t>(250, 4000)), 24.7), 24.7e-9, QString());
+  auto* view = Find<QChartView>("chvCounts");
+  QCOMPARE(view->rubberBand(), QChartView::RectangleRubberBand);
+  auto* time = Find<QValueAxis>("TimeAxis");
+  auto* changeTime = Find<QValueAxis>("ChangeXAxis");
+  const QRectF area = view->chart()->plotArea();
+  view->chart()->zoomIn(QRectF(area.left() + area.width() * 0.25, area.top(), area.width() * 0.1, area.height()));
+  QVERIFY2(time->min() > 100 && time->max() < 200, qPrintable(QStringLiteral("%1 %2").arg(time->min()).arg(time->max())));
+  // The change view follows, and the ticks stay round for the range shown.
+  QCOMPARE(changeTime->min(), time->min());
+  QCOMPARE(changeTime->max(), time->max());
+  QCOMPARE(time->tickInterval(), binx::app::NiceScale(time->min(), time->max()).Step);
+  QTest::mouseClick(Find<QPushButton>("btnResetZoom"), Qt::LeftButton);
+  QCOMPARE(time->min(), 0.0);
+  QCOMPARE(time->max(), 500.0);
+  QCOMPARE(time->tickInterval(), 100.0);
+  QCOMPARE(changeTime->max(), 500.0);
+
+  // A new record is shown whole, not in the last one's zoom.
+  view->chart()->zoomIn(QRectF(area.left() + area.width() * 0.25, area.top(), area.width() * 0.1, area.height()));
+  plot_->Plot(CountsOf(Curve(1, 0, 1, 1, {1, 2, 3, 4}), 24.7), 24.7e-9, QString());
+  QCOMPARE(time->min(), 0.0);
+  QCOMPARE(time->max(), 1.0);
+}
+
+void tst_CountPlot::readsOutTheChannelUnderThePointer() {
+  plot_->Plot(CountsOf(Curve(0, 100, 200, 2, {1000, 40000, 200000, 7}), 24.7), 24.7e-9, QString());
+  auto* view = Find<QChartView>("chvCounts");
+  auto* stored = Find<QLineSeries>("StoredSeries");
+  auto* readout = Find<QLabel>("lblReadout");
+  // The centre of the third channel, 162.5 °C, at mid height.
+  const QPointF inChart = view->chart()->mapToPosition(QPointF(162.5, 100000), stored);
+  const QPoint inView = view->mapFromScene(view->chart()->mapToScene(inChart));
+  QTest::mouseMove(view->viewport(), inView);
+  QTRY_COMPARE(readout->text(), QStringLiteral("channel 3 at 162.5 °C: stored 200000, saved 200079"));
+  // Outside the plot area there is nothing to read.
+  QTest::mouseMove(view->viewport(), QPoint(1, 1));
+  QTRY_COMPARE(readout->text(), QString());
 }
 
 QTEST_MAIN(tst_CountPlot)
