@@ -115,7 +115,8 @@ RecordCounts ReadRecordCounts(const OpenedFile& file, const RecordReport& record
   RecordCounts result;
   {
     ExtendedPrecisionScope precision;
-    result.Time = ComputeChannelTime(HeaderAt(view, layout, record.Offset));
+    result.Header = HeaderAt(view, layout, record.Offset);
+    result.Time = ComputeChannelTime(result.Header);
   }
 
   // The record alone, cut where the file is cut, so that its rewrite fails as the file's would.

@@ -53,6 +53,7 @@ struct RecordListing {
 // One record's counts as they stand in the file and as a save with the given settings would
 // write them.
 struct RecordCounts {
+  RecordHeader Header;                // as stored; the defaults when it cannot be read
   ChannelTime Time;                   // of the record as stored
   std::vector<std::int32_t> Stored;   // empty when the count block is cut short
   std::vector<std::int32_t> Saved;    // empty when the rewrite fails

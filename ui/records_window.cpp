@@ -33,6 +33,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -327,16 +328,26 @@ void TfrmRecords::PlotCurrent() {
     const binx::app::RecordCounts counts =
         binx::app::ReadRecordCounts(*File, record, RequestedDeadTimeNs ? ApplyCorrection : false,
                                     RequestedDeadTimeNs.value_or(0.0L));
+    const std::optional<double> outputDeadTime =
+        RequestedDeadTimeNs && ApplyCorrection ? std::optional<double>(static_cast<double>(*RequestedDeadTimeNs) * 1e-9)
+                                               : std::nullopt;
+    pltCounts->SetExportSource({File->Path.string(), record.Number, ApplyCorrection,
+                                RequestedDeadTimeNs ? std::optional<double>(static_cast<double>(*RequestedDeadTimeNs))
+                                                    : std::nullopt});
     // A record whose channel time fails stops every save, whatever the dead time text.
     if (counts.RewriteError && (RequestedDeadTimeNs || counts.Time.Fault != binx::FpFault::None)) {
-      pltCounts->Clear(QStringLiteral("Record %1 cannot be rewritten: %2")
-                           .arg(record.Number)
-                           .arg(Sentence(counts.RewriteError->what())));
+      // Its stored counts are still shown, with the channels the correction fails on marked.
+      pltCounts->Plot(counts, outputDeadTime,
+                      QStringLiteral("Record %1 cannot be rewritten: %2")
+                          .arg(record.Number)
+                          .arg(Sentence(counts.RewriteError->what())));
     } else if (!RequestedDeadTimeNs) {
-      pltCounts->Plot(counts.Time.Seconds, counts.Stored, {},
+      binx::app::RecordCounts storedOnly = counts;
+      storedOnly.Saved.clear();
+      pltCounts->Plot(std::move(storedOnly), std::nullopt,
                       QStringLiteral("No counts as saved: %1").arg(DeadTimeTextError));
     } else {
-      pltCounts->Plot(counts.Time.Seconds, counts.Stored, counts.Saved, QString());
+      pltCounts->Plot(counts, outputDeadTime, QString());
     }
   } catch (const std::exception&) {
     pltCounts->Clear(Sentence(binx::app::CurrentFailure().Message));

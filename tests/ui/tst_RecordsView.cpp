@@ -382,7 +382,7 @@ void tst_RecordsView::emptyOrPartPlotWithItsSentence_data() {
   QTest::newRow("not corrected") << 2 << "24.7" << 0 << "Record 2 is XRF: its counts are not corrected.";
   QTest::newRow("unknown type") << 8 << "24.7" << 0 << "Record 8 is of type 200: its counts are not corrected.";
   QTest::newRow("no points") << 6 << "24.7" << 0 << "Record 6 cannot be rewritten: Floating point division by zero.";
-  QTest::newRow("count out of range") << 3 << "1000" << 0 << "Record 3 cannot be rewritten: Corrected count out of range in record 3.";
+  QTest::newRow("count out of range") << 3 << "1000" << 4 << "Record 3 cannot be rewritten: Corrected count out of range in record 3.";
   QTest::newRow("dead time text") << 3 << "24,7" << 4 << "No counts as saved: '24,7' is not a valid floating point value.";
 }
 

@@ -1,0 +1,205 @@
+#include "count_plot_content.h"
+
+#include "dead_time_text.h"
+
+#include "core/binx_layout.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace binx::app {
+
+namespace {
+
+// 1, 2, 5 or 10 times a power of ten, the smallest of them not below x (x > 0).
+double RoundUp(double x) {
+  const double power = std::pow(10.0, std::floor(std::log10(x)));
+  const double fraction = x / power;
+  // The quotient of a power of ten can come out a hair above a whole number.
+  const double tolerance = 1e-9;
+  for (const double nice : {1.0, 2.0, 5.0}) {
+    if (fraction <= nice * (1.0 + tolerance)) return nice * power;
+  }
+  return 10.0 * power;
+}
+
+}  // namespace
+
+AxisScale NiceScale(double low, double high, int maxSteps) {
+  if (!std::isfinite(low) || !std::isfinite(high)) return {};
+  if (low > high) std::swap(low, high);
+  if (high == low) {
+    // A flat curve keeps its value inside the scale, not on its edge.
+    const double half = low == 0.0 ? 0.5 : std::abs(low) * 0.5;
+    low -= half;
+    high += half;
+  }
+  const int steps = std::max(maxSteps, 1);
+  double step = RoundUp((high - low) / steps);
+  // The range rounded outwards to the step can need one step more than the range itself.
+  for (;;) {
+    const double bottom = std::floor(low / step) * step;
+    const double top = std::ceil(high / step) * step;
+    if ((top - bottom) / step <= steps + 1e-9) return {bottom, top, step};
+    step = RoundUp(step * 1.000001);
+  }
+}
+
+ChannelAbscissa AbscissaOf(const RecordCounts& counts) {
+  const RecordHeader& header = counts.Header;
+  if (IsRampType(header.MeasType) && header.PointCount > 0 && std::isfinite(header.RangeStart) &&
+      std::isfinite(header.RangeEnd)) {
+    const double start = header.RangeStart;
+    return {XQuantity::Celsius, start, (static_cast<double>(header.RangeEnd) - start) / header.PointCount};
+  }
+  return {XQuantity::Seconds, 0.0, counts.Time.Fault == FpFault::None ? counts.Time.Seconds : 0.0};
+}
+
+const char* AxisTitle(XQuantity quantity) {
+  return quantity == XQuantity::Celsius ? "temperature (°C) at the centre of each channel"
+                                        : "time (s) at the centre of each channel";
+}
+
+const char* ColumnTitle(XQuantity quantity) {
+  return quantity == XQuantity::Celsius ? "temperature (°C)" : "time (s)";
+}
+
+std::vector<ChannelMark> MarkChannels(const RecordCounts& counts, std::optional<double> outputDeadTimeSeconds,
+                                      std::string_view separator) {
+  std::vector<ChannelMark> marks;
+  const double t = counts.Time.Seconds;
+  if (!outputDeadTimeSeconds || counts.Time.Fault != FpFault::None || t == 0.0 || !std::isfinite(t)) return marks;
+  const double tau = *outputDeadTimeSeconds;
+  // A corrected record is undone with its own dead time first, as a save does.
+  const bool undo = counts.Header.DTenabled == 1;
+  const double ownTau = counts.Header.DeadTime;
+  for (std::size_t i = 0; i < counts.Stored.size(); ++i) {
+    const std::int32_t stored = counts.Stored[i];
+    if (stored <= 0) continue;
+    double c = stored;
+    if (undo) c = std::nearbyint(c * t / (c * ownTau + t));
+    const double load = c * tau / t;
+    const double corrected = c * t / (t - c * tau);
+    ChannelMark mark{i, stored, load, ChannelRisk::Fails, {}};
+    if (load >= 1.0 || !(corrected > 0.0)) {
+      mark.Reason = "count rate × dead time is " + FormatFixed(load, 2, separator) +
+                    ", 1 or more: the correction has no finite value";
+    } else if (std::nearbyint(corrected) > std::numeric_limits<std::int32_t>::max()) {
+      mark.Reason = "the corrected count, " + FormatFixed(std::nearbyint(corrected), 0, separator) +
+                    ", is beyond a 32-bit count";
+    } else if (load >= NearLoad) {
+      mark.Risk = ChannelRisk::Near;
+      mark.Reason = "count rate × dead time is " + FormatFixed(load, 2, separator) +
+                    ": the correction more than doubles the count";
+    } else {
+      continue;
+    }
+    marks.push_back(std::move(mark));
+  }
+  return marks;
+}
+
+std::vector<const ChannelMark*> MarksToDraw(const std::vector<ChannelMark>& marks, std::size_t channels,
+                                            int columns) {
+  const std::size_t perColumn =
+      columns > 0 ? std::max<std::size_t>(1, (channels + static_cast<std::size_t>(columns) - 1) / static_cast<std::size_t>(columns)) : 1;
+  std::vector<const ChannelMark*> drawn;
+  // Marks come in channel order, so each column's are together; one slot per risk.
+  const ChannelMark* best[2] = {nullptr, nullptr};
+  std::size_t column = 0;
+  const auto flush = [&] {
+    for (const ChannelMark*& mark : best) {
+      if (mark != nullptr) drawn.push_back(mark);
+      mark = nullptr;
+    }
+  };
+  for (const ChannelMark& mark : marks) {
+    if (mark.Channel / perColumn != column) {
+      flush();
+      column = mark.Channel / perColumn;
+    }
+    const ChannelMark*& slot = best[mark.Risk == ChannelRisk::Fails ? 1 : 0];
+    if (slot == nullptr || mark.Load > slot->Load) slot = &mark;
+  }
+  flush();
+  return drawn;
+}
+
+std::vector<double> ChangeRatios(const std::vector<std::int32_t>& stored, const std::vector<std::int32_t>& saved) {
+  std::vector<double> ratios(stored.size(), std::numeric_limits<double>::quiet_NaN());
+  if (saved.size() != stored.size()) return ratios;
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    if (stored[i] != 0) ratios[i] = static_cast<double>(saved[i]) / stored[i];
+  }
+  return ratios;
+}
+
+PlotContent MakePlotContent(const RecordCounts& counts, std::optional<double> outputDeadTimeSeconds,
+                            std::string_view separator) {
+  PlotContent content;
+  content.Abscissa = AbscissaOf(counts);
+  const std::size_t n = counts.Stored.size();
+  if (n == 0 || content.Abscissa.Step == 0.0) {
+    content.XScale = NiceScale(0.0, 1.0);
+  } else {
+    // The channels' edges, not their centres, bound the curve.
+    content.XScale = NiceScale(content.Abscissa.Origin,
+                               content.Abscissa.Origin + static_cast<double>(n) * content.Abscissa.Step);
+  }
+  double low = 0.0;
+  double high = 0.0;
+  for (const std::vector<std::int32_t>* curve : {&counts.Stored, &counts.Saved}) {
+    for (const std::int32_t c : *curve) {
+      low = std::min<double>(low, c);
+      high = std::max<double>(high, c);
+    }
+  }
+  content.CountScale = NiceScale(low, high);
+
+  content.Change = ChangeRatios(counts.Stored, counts.Saved);
+  double lowRatio = 1.0;
+  double highRatio = 1.0;
+  for (const double r : content.Change) {
+    if (std::isnan(r)) continue;
+    lowRatio = std::min(lowRatio, r);
+    highRatio = std::max(highRatio, r);
+  }
+  // No change at all still shows a scale fine enough for one of 0.1 %.
+  if (highRatio - lowRatio < 0.002) {
+    lowRatio = std::min(lowRatio, 0.999);
+    highRatio = std::max(highRatio, 1.001);
+  }
+  content.ChangeScale = NiceScale(lowRatio, highRatio, 6);
+  content.Marks = MarkChannels(counts, outputDeadTimeSeconds, separator);
+  return content;
+}
+
+std::optional<std::size_t> ChannelAt(const ChannelAbscissa& abscissa, double x, std::size_t channels) {
+  if (abscissa.Step == 0.0 || !std::isfinite(x) || channels == 0) return std::nullopt;
+  const double position = std::floor((x - abscissa.Origin) / abscissa.Step);
+  if (!(position >= 0.0) || position >= static_cast<double>(channels)) return std::nullopt;
+  return static_cast<std::size_t>(position);
+}
+
+std::string ReadoutText(const ChannelAbscissa& abscissa, const RecordCounts& counts, std::size_t channel,
+                        std::string_view separator) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, abscissa.At(channel), std::chars_format::general, 4);
+  std::string x(buffer, end.ptr);
+  if (const auto dot = x.find('.'); dot != std::string::npos) x.replace(dot, 1, separator);
+  const char* unit = abscissa.Quantity == XQuantity::Celsius ? " °C" : " s";
+  const std::string saved = counts.Saved.size() == counts.Stored.size() && channel < counts.Saved.size()
+                                ? std::to_string(counts.Saved[channel])
+                                : std::string("-");
+  return "channel " + std::to_string(channel + 1) + " at " + x + unit + ": stored " +
+         std::to_string(counts.Stored.at(channel)) + ", saved " + saved;
+}
+
+std::string MarkText(const ChannelMark& mark) {
+  return "channel " + std::to_string(mark.Channel + 1) + ": " + std::to_string(mark.Stored) + " counts; " +
+         mark.Reason;
+}
+
+}  // namespace binx::app
