@@ -16,6 +16,7 @@ namespace binx::app {
 namespace {
 
 using binx::testing::BuildFile;
+using binx::testing::Curve;
 using binx::testing::RecordFields;
 using ::testing::AllOf;
 using ::testing::DoubleEq;
@@ -34,16 +35,6 @@ RecordCounts CountsOf(const RecordFields& record, std::optional<double> outputNs
   EXPECT_THAT(listing.Records, SizeIs(1));
   return ReadRecordCounts(file, listing.Records.at(0).Report, outputNs.has_value(),
                           static_cast<Extended>(outputNs.value_or(0.0)));
-}
-
-RecordFields Curve(std::uint8_t type, float start, float end, float rampRate, std::vector<std::int32_t> counts) {
-  RecordFields r;
-  r.MeasType = type;
-  r.RangeStart = start;
-  r.RangeEnd = end;
-  r.RampRate = rampRate;
-  r.Counts = std::move(counts);
-  return r;
 }
 
 struct ScaleCase {

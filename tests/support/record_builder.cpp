@@ -112,6 +112,17 @@ RecordFields Osl(std::vector<std::int32_t> counts, std::uint8_t dtEnabled, float
   return r;
 }
 
+RecordFields Curve(std::uint8_t measType, float rangeStart, float rangeEnd, float rampRate,
+                   std::vector<std::int32_t> counts) {
+  RecordFields r;
+  r.MeasType = measType;
+  r.RangeStart = rangeStart;
+  r.RangeEnd = rangeEnd;
+  r.RampRate = rampRate;
+  r.Counts = std::move(counts);
+  return r;
+}
+
 RecordFields WithPointCount(RecordFields fields, std::int32_t pointCount) {
   fields.PointCount = pointCount;
   return fields;

@@ -51,6 +51,9 @@ struct RecordFields {
 // MeasType 0 (which would read as TL) and DTenabled 1 with a dead time, which must all be
 // ignored.
 [[nodiscard]] RecordFields Roi(std::int32_t regions);
+// A curve of measurement type measType over RangeStart .. RangeEnd at rampRate, holding counts.
+[[nodiscard]] RecordFields Curve(std::uint8_t measType, float rangeStart, float rangeEnd, float rampRate,
+                                 std::vector<std::int32_t> counts);
 
 // The fields with one of them stored otherwise, for records from the field and damaged ones.
 [[nodiscard]] RecordFields WithPointCount(RecordFields fields, std::int32_t pointCount);

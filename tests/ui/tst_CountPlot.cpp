@@ -24,21 +24,12 @@
 #include <optional>
 #include <vector>
 
+using binx::testing::Curve;
 using binx::testing::RecordFields;
 
 Q_DECLARE_METATYPE(RecordFields)
 
 namespace {
-
-RecordFields Curve(std::uint8_t type, float start, float end, float rampRate, std::vector<std::int32_t> counts) {
-  RecordFields r;
-  r.MeasType = type;
-  r.RangeStart = start;
-  r.RangeEnd = end;
-  r.RampRate = rampRate;
-  r.Counts = std::move(counts);
-  return r;
-}
 
 // The first record's counts as the records view reads them, saved with outputNs (none: no
 // correction).
