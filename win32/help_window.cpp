@@ -19,20 +19,6 @@ constexpr wchar_t kClassName[] = L"TfrmHelp";
 constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kExStyle = WS_EX_DLGMODALFRAME | WS_EX_CONTROLPARENT;
 
-void RegisterOnce(HINSTANCE instance, WNDPROC procedure) {
-  static const bool registered = [instance, procedure] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kClassName;
-    return RegisterClassExW(&windowClass) != 0;
-  }();
-  if (!registered) throw std::runtime_error("the help window's class could not be registered");
-}
-
 std::wstring HelpText() {
   std::string text;
   bool first = true;
@@ -48,7 +34,13 @@ std::wstring HelpText() {
 
 TfrmHelp::TfrmHelp(HWND owner) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterOnce(instance, &binx::win32::WindowProcedure<TfrmHelp>);
+  // Once for the program: a second window of the class finds it registered.
+  static const bool registered = [instance] {
+    binx::win32::RegisterFormClass(instance, kClassName, &binx::win32::WindowProcedure<TfrmHelp>, 0,
+                                   "the help window's class could not be registered");
+    return true;
+  }();
+  (void)registered;
   const binx::app::WindowEntry& entry = binx::app::HelpWindow();
   Window = CreateWindowExW(kExStyle, kClassName, binx::app::WideFromUtf8(entry.Caption).c_str(), kStyle, CW_USEDEFAULT,
                            CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this);

@@ -27,23 +27,6 @@ constexpr UINT kOpenPending = WM_APP + 1;
 constexpr COLORREF kProblemBackground = RGB(0xff, 0xd0, 0xd0);
 constexpr int kApplicationIcon = 1;
 
-void RegisterOnce(HINSTANCE instance, WNDPROC procedure) {
-  static const bool registered = [instance, procedure] {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = procedure;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIcon));
-    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kApplicationIcon), IMAGE_ICON,
-                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
-    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = kClassName;
-    return RegisterClassExW(&windowClass) != 0;
-  }();
-  if (!registered) throw std::runtime_error("the main window's class could not be registered");
-}
-
 std::wstring TextOf(HWND control) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(control)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(GetWindowTextW(control, text.data(), static_cast<int>(text.size()))));
@@ -110,7 +93,13 @@ TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, 
       Dialogs(std::make_unique<ModelDialogs>(*this)),
       WindowModel(*Dialogs, std::move(applicationTitle), std::move(decimalSeparator)) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
-  RegisterOnce(instance, &binx::win32::WindowProcedure<TForm1>);
+  // Once for the program: a second window of the class finds it registered.
+  static const bool registered = [instance] {
+    binx::win32::RegisterFormClass(instance, kClassName, &binx::win32::WindowProcedure<TForm1>, kApplicationIcon,
+                                   "the main window's class could not be registered");
+    return true;
+  }();
+  (void)registered;
   const binx::app::WindowEntry& entry = binx::app::MainWindow();
   Window = CreateWindowExW(kExStyle, kClassName, binx::app::WideFromUtf8(entry.Caption).c_str(), kStyle, CW_USEDEFAULT,
                            CW_USEDEFAULT, 0, 0, nullptr, nullptr, instance, this);

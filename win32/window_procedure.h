@@ -2,7 +2,28 @@
 
 #include <windows.h>
 
+#include <stdexcept>
+
 namespace binx::win32 {
+
+// Registers the class of a top-level window drawn on the button face, with the icon resource
+// iconResource (0 for none). Fails with what when the system refuses.
+inline void RegisterFormClass(HINSTANCE instance, const wchar_t* className, WNDPROC procedure, int iconResource,
+                              const char* what) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  if (iconResource != 0) {
+    windowClass.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(iconResource));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(iconResource), IMAGE_ICON,
+                                                        GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+  }
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  windowClass.lpszClassName = className;
+  if (RegisterClassExW(&windowClass) == 0) throw std::runtime_error(what);
+}
 
 // The window procedure of a window class that a C++ object stands behind: the object comes as
 // CreateWindowExW's last argument, is kept in the window's user data and takes every message
