@@ -48,7 +48,8 @@ if [ -s "$WINEPREFIX/restarts.log" ]; then
 fi
 
 (cd "$build" && cpack -G ZIP)
-zip=$(ls "$build"/binx-deadtime-*-windows-x86_64.zip)
+# By the version, so that a zip of the old name left in a reused build folder is not taken.
+zip=$(ls "$build"/binx-deadtime-[0-9]*-windows-x86_64.zip)
 ls -l "$zip"
 # What a Windows user unpacks: the window and the command line, the examples, and what may be
 # read of the licences.
