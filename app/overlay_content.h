@@ -1,0 +1,72 @@
+#pragma once
+
+#include "count_plot_content.h"
+#include "record_counts.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace binx::app {
+
+// How a curve is drawn: its colour as 0xRRGGBB, and dashed or solid.
+struct CurveStyle {
+  std::uint32_t Colour = 0;
+  bool Dashed = false;
+
+  friend bool operator==(const CurveStyle&, const CurveStyle&) = default;
+};
+
+// At most this many records are plotted together: more colours than this are not told apart.
+inline constexpr std::size_t kMostOverlaid = 8;
+
+// The colour of the index-th overlaid record (index modulo kMostOverlaid), chosen to be told
+// apart also by the commonest kinds of colour blindness and to stand on white.
+[[nodiscard]] std::uint32_t OverlayColour(std::size_t index);
+
+struct OverlaidRecord {
+  std::int64_t Number = 0;
+  RecordCounts Counts;
+  PlotContent Content;
+  // The stored curve is dashed and drawn over the saved one, so it stays in sight where the
+  // two agree. Alone, a record's two curves have two colours; overlaid, each record has one.
+  CurveStyle Stored;
+  CurveStyle Saved;
+  std::string StoredName;  // "as stored"; overlaid "record 12 as stored"
+  std::string SavedName;   // savedLegend, overlaid with "record 12 " before it; empty without saved counts
+};
+
+// One record's plot or several plotted together: each record's curves, marks and change,
+// and scales that hold them all.
+struct OverlayContent {
+  XQuantity Quantity = XQuantity::Seconds;
+  AxisScale XScale;
+  AxisScale CountScale;
+  AxisScale ChangeScale;
+  std::vector<OverlaidRecord> Records;  // the current record first
+  // Why a selected record is not plotted ("Record 5 is plotted against time, not against
+  // temperature: it is not overlaid.", "Only the first 8 selected records are overlaid."),
+  // one sentence a line; empty when every one is.
+  std::string Note;
+};
+
+// records: the selected records' numbers and counts, the current one first. Those plotted
+// against another quantity than the first, and those past kMostOverlaid, are left out and the
+// note says so. savedLegend is SavedLegend's text; outputDeadTimeSeconds and separator as for
+// MakePlotContent.
+[[nodiscard]] OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCounts>> records,
+                                                std::optional<double> outputDeadTimeSeconds,
+                                                std::string_view separator, std::string_view savedLegend);
+
+// A mark's tooltip: MarkText, with "record 12, " before it when several records are plotted.
+[[nodiscard]] std::string OverlayMarkText(const OverlayContent& content, std::size_t record, const ChannelMark& mark);
+
+// The read-out at x: ReadoutText of each plotted record that has a channel there, overlaid
+// with "record 12, " before it; one line each, joined by line feeds; empty where none has.
+[[nodiscard]] std::string OverlayReadout(const OverlayContent& content, double x, std::string_view separator);
+
+}  // namespace binx::app

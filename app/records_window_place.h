@@ -1,0 +1,27 @@
+#pragma once
+
+namespace binx::app {
+
+// A rectangle of a screen in device-independent pixels, so the same at any scaling.
+struct ScreenRect {
+  int X = 0;
+  int Y = 0;
+  int Width = 0;
+  int Height = 0;
+
+  friend bool operator==(const ScreenRect&, const ScreenRect&) = default;
+};
+
+// The size the records window asks for where the screen has room (device-independent pixels,
+// its frame included).
+inline constexpr int kRecordsPreferredWidth = 780;
+inline constexpr int kRecordsPreferredHeight = 640;
+
+// Where the records window first opens, its frame within the screen's available area: beside
+// ownerFrame, to the right where the preferred size fits, else to the left, else on the
+// roomier side narrowed to it; only when neither side has room for a usable window does it go
+// over the owner. Never larger than the available area, nor than preferredWidth × preferredHeight.
+[[nodiscard]] ScreenRect FirstRecordsFrame(const ScreenRect& available, const ScreenRect& ownerFrame,
+                                           int preferredWidth, int preferredHeight);
+
+}  // namespace binx::app
