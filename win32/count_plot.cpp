@@ -286,7 +286,7 @@ void Check(HRESULT result) {
 // COM for the thread, as long as the export takes, where the thread has none of its own.
 class ComScope {
  public:
-  ComScope() : Started(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  ComScope() : Started(SUCCEEDED(CoInitialize(nullptr))) {}
   ~ComScope() {
     if (Started) CoUninitialize();
   }
