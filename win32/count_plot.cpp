@@ -136,9 +136,7 @@ struct Mapping {
 
   [[nodiscard]] double Width() const { return Frame.right - Frame.left; }
   [[nodiscard]] double Height() const { return Frame.bottom - Frame.top; }
-  [[nodiscard]] double Y(double y) const {
-    return LogY ? std::log10(y) : y;
-  }
+  [[nodiscard]] double Y(double y) const { return LogY ? std::log10(y) : y; }
   [[nodiscard]] double PixelX(double x) const {
     return XHigh == XLow ? Frame.left : Frame.left + (x - XLow) / (XHigh - XLow) * Width();
   }
@@ -316,8 +314,8 @@ std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& pixels, int
   WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
   Check(frame->SetPixelFormat(&format));
   if (!IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) Check(E_FAIL);
-  Check(frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4,
-                           static_cast<UINT>(pixels.size()), const_cast<BYTE*>(pixels.data())));
+  Check(frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4, static_cast<UINT>(pixels.size()),
+                           const_cast<BYTE*>(pixels.data())));
   Check(frame->Commit());
   Check(encoder->Commit());
   STATSTG stat{};
@@ -327,7 +325,8 @@ std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& pixels, int
   const auto size = static_cast<std::size_t>(std::bit_cast<std::uint64_t>(stat.cbSize));
   const void* bytes = GlobalLock(memory);
   if (bytes == nullptr) Check(E_FAIL);
-  std::vector<std::uint8_t> png(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + size);
+  std::vector<std::uint8_t> png(static_cast<const std::uint8_t*>(bytes),
+                                static_cast<const std::uint8_t*>(bytes) + size);
   GlobalUnlock(memory);
   return png;
 }
@@ -342,7 +341,8 @@ class SystemPrompts final : public PlotPrompts {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kind == Export::Png ? L"PNG image (*.png)\0*.png\0" : L"Comma-separated values (*.csv)\0*.csv\0";
+    dialog.lpstrFilter =
+        kind == Export::Png ? L"PNG image (*.png)\0*.png\0" : L"Comma-separated values (*.csv)\0*.csv\0";
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path.data();
     dialog.nMaxFile = static_cast<DWORD>(path.size());
@@ -379,8 +379,8 @@ TCountPlot::TCountPlot(HWND parent, int id) : Prompts(&binx::win32::SystemPlotPr
   }();
   (void)registered;
   // Drawn whole into a bitmap first, so nothing flickers; the children are left out of it.
-  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0,
-                  0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
   if (Window == nullptr) throw std::runtime_error("the plot could not be made");
 
   for (const ChildEntry& child : kChildren) {
@@ -389,7 +389,8 @@ TCountPlot::TCountPlot(HWND parent, int id) : Prompts(&binx::win32::SystemPlotPr
     if (child.ControlKind == Kind::Button) style |= WS_TABSTOP | BS_PUSHBUTTON;
     if (child.ControlKind == Kind::CheckBox) style |= WS_TABSTOP | BS_AUTOCHECKBOX;
     if (child.ControlKind == Kind::Label) style |= SS_LEFT | SS_NOPREFIX;
-    const HWND control = CreateWindowExW(0, className, child.Text, style, 0, 0, 0, 0, Window, nullptr, instance, nullptr);
+    const HWND control =
+        CreateWindowExW(0, className, child.Text, style, 0, 0, 0, 0, Window, nullptr, instance, nullptr);
     if (control == nullptr) throw std::runtime_error("the plot's controls could not be made");
     Controls.emplace_back(child.Name, control);
   }
@@ -468,9 +469,7 @@ bool TCountPlot::HasChange() const {
                      [](const binx::app::OverlaidRecord& record) { return !record.Counts.Saved.empty(); });
 }
 
-bool TCountPlot::Logarithmic() const {
-  return SendMessageW(Control("chkLogCounts"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool TCountPlot::Logarithmic() const { return SendMessageW(Control("chkLogCounts"), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TCountPlot::ApplyDpi(UINT dpi) {
   Dpi = dpi;
@@ -579,9 +578,9 @@ TCountPlot::View TCountPlot::CurrentView() const { return Zooms.empty() ? FullVi
 
 TCountPlot::ShownAxis TCountPlot::XAxis() const {
   const View view = CurrentView();
-  return {HasCurves(), binx::app::AxisTitle(Content.Quantity), view.X,
-          binx::app::LinearTicks(Content.XScale, view.X.Low, view.X.High, kMaxSteps, binx::app::kAbscissaTicks,
-                                 Separator)};
+  return {
+      HasCurves(), binx::app::AxisTitle(Content.Quantity), view.X,
+      binx::app::LinearTicks(Content.XScale, view.X.Low, view.X.High, kMaxSteps, binx::app::kAbscissaTicks, Separator)};
 }
 
 TCountPlot::ShownAxis TCountPlot::CountAxis() const {
@@ -596,7 +595,9 @@ TCountPlot::ShownAxis TCountPlot::CountAxis() const {
 
 TCountPlot::ShownAxis TCountPlot::ChangeAxis() const {
   const binx::app::AxisScale& scale = Content.ChangeScale;
-  return {HasChange(), "saved / stored", {scale.Low, scale.High},
+  return {HasChange(),
+          "saved / stored",
+          {scale.Low, scale.High},
           binx::app::LinearTicks(scale, scale.Low, scale.High, kMaxSteps, binx::app::kChangeTicks, Separator)};
 }
 

@@ -254,8 +254,9 @@ class CountPlotWindow : public ::testing::Test {
     const RECT frame = Plot->CountsFrame();
     const TCountPlot::ShownRange xs = Plot->XAxis().Range;
     const TCountPlot::ShownRange ys = Plot->CountAxis().Range;
-    return {static_cast<LONG>(std::lround(frame.left + (x - xs.Low) / (xs.High - xs.Low) * (frame.right - frame.left))),
-            static_cast<LONG>(std::lround(frame.bottom - (y - ys.Low) / (ys.High - ys.Low) * (frame.bottom - frame.top)))};
+    return {
+        static_cast<LONG>(std::lround(frame.left + (x - xs.Low) / (xs.High - xs.Low) * (frame.right - frame.left))),
+        static_cast<LONG>(std::lround(frame.bottom - (y - ys.Low) / (ys.High - ys.Low) * (frame.bottom - frame.top)))};
   }
   std::wstring Text(const char* name) const { return probe::Text(Plot->Control(name)); }
 
@@ -282,11 +283,19 @@ struct AxesCase {
 };
 
 const AxesCase kAxesCases[] = {
-    {"GlowCurveAgainstTemperature", GlowCurve(), false, "temperature (°C) at the centre of each channel",
-     {"0", "100", "200", "300", "400", "500"}, {"100", "1000", "10000"}},
+    {"GlowCurveAgainstTemperature",
+     GlowCurve(),
+     false,
+     "temperature (°C) at the centre of each channel",
+     {"0", "100", "200", "300", "400", "500"},
+     {"100", "1000", "10000"}},
     // A quarter of a second a channel: 0.125 .. 1.875 s.
-    {"DecayAgainstTime", Osl({9000, 4000, 2000, 1000, 500, 250, 120, 60}), true, "time (s) at the centre of each channel",
-     {"0", "0.5", "1", "1.5", "2"}, {"10", "100", "1000", "10000"}},
+    {"DecayAgainstTime",
+     Osl({9000, 4000, 2000, 1000, 500, 250, 120, 60}),
+     true,
+     "time (s) at the centre of each channel",
+     {"0", "0.5", "1", "1.5", "2"},
+     {"10", "100", "1000", "10000"}},
 };
 
 class CountPlotAxes : public CountPlotWindow, public ::testing::WithParamInterface<AxesCase> {};
@@ -350,7 +359,12 @@ TEST_F(CountPlotWindow, ControlsBesideThePlotAsTheQtPlotHasThem) {
   for (const char* button : {"btnResetZoom", "btnExportPlot", "btnExportCsv"}) {
     EXPECT_TRUE(IsWindowEnabled(Plot->Control(button))) << button;
   }
-  EXPECT_NE(Plot->Control("lblReadout"), nullptr);
+  // The column beside the plot is 200 pixels wide at 96 dpi, at the window's density.
+  for (const char* control : {"chkLogCounts", "btnResetZoom", "btnExportPlot", "btnExportCsv", "lblReadout"}) {
+    const RECT place = probe::PlaceInParent(Plot->Control(control));
+    EXPECT_EQ(place.right - place.left, probe::AtDpi(200, Dpi)) << control;
+    EXPECT_THAT(place.left, Gt(Plot->CountsArea().right)) << control;
+  }
 }
 
 TEST_F(CountPlotWindow, TwoRecordsOverlaidEachInItsColourAndNamedInTheLegend) {
