@@ -29,41 +29,16 @@ struct TicksCase {
 };
 
 const TicksCase kTicksCases[] = {
-    {"a glow curve's temperatures in full",
-     {0.0, 500.0, 100.0},
-     0.0,
-     500.0,
-     kAbscissaTicks,
-     ".",
+    {"a glow curve's temperatures in full", {0.0, 500.0, 100.0}, 0.0, 500.0, kAbscissaTicks, ".",
      {"0", "100", "200", "300", "400", "500"}},
     // 3 × 0.1 is 0.30000000000000004 in binary.
-    {"channel times with a decimal comma",
-     {0.1, 0.9, 0.1},
-     0.1,
-     0.9,
-     kAbscissaTicks,
-     ",",
+    {"channel times with a decimal comma", {0.1, 0.9, 0.1}, 0.1, 0.9, kAbscissaTicks, ",",
      {"0,1", "0,2", "0,3", "0,4", "0,5", "0,6", "0,7", "0,8", "0,9"}},
-    {"a zoomed axis takes round ticks for what it shows",
-     {0.0, 500.0, 100.0},
-     121.5,
-     180.0,
-     kAbscissaTicks,
-     ".",
+    {"a zoomed axis takes round ticks for what it shows", {0.0, 500.0, 100.0}, 121.5, 180.0, kAbscissaTicks, ".",
      {"130", "140", "150", "160", "170", "180"}},
-    {"counts in full, no exponent",
-     {0.0, 2e9, 5e8},
-     0.0,
-     2e9,
-     kCountTicks,
-     ".",
+    {"counts in full, no exponent", {0.0, 2e9, 5e8}, 0.0, 2e9, kCountTicks, ".",
      {"0", "500000000", "1000000000", "1500000000", "2000000000"}},
-    {"the change per channel to four decimals",
-     {0.998, 1.002, 0.001},
-     0.998,
-     1.002,
-     kChangeTicks,
-     ",",
+    {"the change per channel to four decimals", {0.998, 1.002, 0.001}, 0.998, 1.002, kChangeTicks, ",",
      {"0,9980", "0,9990", "1,0000", "1,0010", "1,0020"}},
     {"zero is never negative", {-1.0, 1.0, 0.5}, -1.0, 1.0, kAbscissaTicks, ".", {"-1", "-0.5", "0", "0.5", "1"}},
     {"an axis of no width has no ticks", {0.0, 1.0, 0.5}, 2.0, 2.0, kAbscissaTicks, ".", {}},
@@ -77,15 +52,16 @@ TEST_P(LinearTicksTest, LabelsEveryStepInView) {
               ElementsAreArray(row.Expected));
 }
 
-INSTANTIATE_TEST_SUITE_P(AxisTicks, LinearTicksTest, ::testing::ValuesIn(kTicksCases), [](const auto& info) {
-  std::string name;
-  for (const char* c = info.param.Name; *c != '\0'; ++c) {
-    if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) {
-      name += *c;
-    }
-  }
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(AxisTicks, LinearTicksTest, ::testing::ValuesIn(kTicksCases),
+                         [](const auto& info) {
+                           std::string name;
+                           for (const char* c = info.param.Name; *c != '\0'; ++c) {
+                             if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9')) {
+                               name += *c;
+                             }
+                           }
+                           return name;
+                         });
 
 struct DecadeCase {
   double LowestPositive;
