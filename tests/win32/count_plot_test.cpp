@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -298,6 +299,8 @@ const AxesCase kAxesCases[] = {
      {"10", "100", "1000", "10000"}},
 };
 
+void PrintTo(const AxesCase& row, std::ostream* out) { *out << row.Name; }
+
 class CountPlotAxes : public CountPlotWindow, public ::testing::WithParamInterface<AxesCase> {};
 
 TEST_P(CountPlotAxes, InTheUnitsOfTheRecordOnRoundTicksDrawnWhereTheyStand) {
@@ -389,8 +392,12 @@ TEST_F(CountPlotWindow, TheStoredCurveStaysInSightWhereItEqualsTheSaved) {
   ASSERT_NE(content.Records[0].Stored.Colour, content.Records[0].Saved.Colour);
   Plot->Plot(content, L"");
   const Picture picture = Drawn(Plot->Handle());
-  EXPECT_THAT(picture.Count(content.Records[0].Stored.Colour, Plot->CountsFrame()), Gt(20));
-  EXPECT_THAT(picture.Count(content.Records[0].Saved.Colour, Plot->CountsFrame()), Gt(20));
+  const int stored = picture.Count(content.Records[0].Stored.Colour, Plot->CountsFrame());
+  const int saved = picture.Count(content.Records[0].Saved.Colour, Plot->CountsFrame());
+  // The dashes cover more of the line than the gaps between them, through which the saved
+  // line shows.
+  EXPECT_THAT(saved, Gt(20));
+  EXPECT_THAT(stored, Gt(saved));
 }
 
 TEST_F(CountPlotWindow, ARubberBandZoomsInOnRoundTicksAndARightClickOrResetZoomGoesBack) {
