@@ -446,16 +446,11 @@ void TCountPlot::Plot(binx::app::OverlayContent content, const std::wstring& not
   HideTip();
   SetWindowTextW(Control("lblPlotNote"), note.c_str());
   SetWindowTextW(Control("lblReadout"), L"");
-  std::wstring largest;
-  if (HasCurves() && !Content.Records.front().Counts.Saved.empty()) {
-    const binx::app::RecordCounts& counts = Content.Records.front().Counts;
-    if (const std::optional<double> percent = binx::app::LargestChangePercent(counts.Stored, counts.Saved)) {
-      largest = L"Largest change: " + Wide(binx::app::FormatFixed(*percent, 3, Separator)) + L" %";
-    } else {
-      largest = L"Largest change: none (no count is other than 0)";
-    }
-  }
-  SetWindowTextW(Control("lblLargestChange"), largest.c_str());
+  static const binx::app::RecordCounts none;
+  SetWindowTextW(Control("lblLargestChange"),
+                 Wide(binx::app::LargestChangeText(Content.Records.empty() ? none : Content.Records.front().Counts,
+                                                   Separator))
+                     .c_str());
   for (const char* button : {"btnResetZoom", "btnExportPlot", "btnExportCsv"}) {
     EnableWindow(Control(button), HasCurves());
   }
@@ -616,14 +611,25 @@ std::vector<TCountPlot::DrawnMark> TCountPlot::MarksInView() const {
   const int columns = std::max<int>(1, CountsPlot.right - CountsPlot.left);
   for (std::size_t r = 0; r < Content.Records.size(); ++r) {
     const binx::app::OverlaidRecord& record = Content.Records[r];
-    for (const binx::app::ChannelMark* mark :
-         binx::app::MarksToDraw(record.Content.Marks, record.Counts.Stored.size(), columns)) {
-      const POINT centre{Pixel(map.PixelX(record.Content.Abscissa.At(mark->Channel))), Pixel(map.PixelY(mark->Stored))};
+    const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
+    const binx::app::ChannelSpan span =
+        binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, record.Counts.Stored.size());
+    // One mark of each kind per pixel column of the channels in view, as zoomed in.
+    std::vector<binx::app::ChannelMark> inView;
+    std::vector<const binx::app::ChannelMark*> original;
+    for (const binx::app::ChannelMark& mark : record.Content.Marks) {
+      if (mark.Channel < span.First || mark.Channel >= span.End) continue;
+      inView.push_back(mark);
+      original.push_back(&mark);
+    }
+    for (const binx::app::ChannelMark* mark : binx::app::MarksToDraw(inView, span.End - span.First, columns)) {
+      const POINT centre{Pixel(map.PixelX(abscissa.At(mark->Channel))), Pixel(map.PixelY(mark->Stored))};
+      // On the frame is in view, too: the highest count stands on its top edge.
       if (centre.x < CountsPlot.left || centre.x > CountsPlot.right || centre.y < CountsPlot.top ||
           centre.y > CountsPlot.bottom) {
         continue;
       }
-      drawn.push_back({centre, r, mark});
+      drawn.push_back({centre, r, original[static_cast<std::size_t>(mark - inView.data())]});
     }
   }
   return drawn;
@@ -664,19 +670,18 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
   const SavedDc clip(dc);
   IntersectClipRect(dc, CountsPlot.left, CountsPlot.top, CountsPlot.right + 1, CountsPlot.bottom + 1);
   const int columns = std::max<int>(1, CountsPlot.right - CountsPlot.left);
-  for (const binx::app::OverlaidRecord& record : Content.Records) {
-    const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
-    const std::size_t channels = std::max(record.Counts.Stored.size(), record.Counts.Saved.size());
-    const binx::app::ChannelSpan span = binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, channels);
-    // The saved curve first: the stored one is dashed over it, so it stays in sight where
-    // the two agree.
-    const std::pair<const std::vector<std::int32_t>*, binx::app::CurveStyle> curves[] = {
-        {&record.Counts.Saved, record.Saved}, {&record.Counts.Stored, record.Stored}};
-    for (const auto& [counts, style] : curves) {
-      if (counts->empty()) continue;
+  // Every saved curve first, every stored one dashed over them, so that each stays in sight
+  // where the two agree.
+  for (const bool saved : {true, false}) {
+    for (const binx::app::OverlaidRecord& record : Content.Records) {
+      const std::vector<std::int32_t>& counts = saved ? record.Counts.Saved : record.Counts.Stored;
+      const binx::app::CurveStyle& style = saved ? record.Saved : record.Stored;
+      if (counts.empty()) continue;
+      const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
+      const binx::app::ChannelSpan span = binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, counts.size());
       const GdiObject pen(CurvePen(ColourOf(style.Colour), style.Dashed, Dpi));
       const Selected withPen(dc, pen.Get());
-      DrawPolyline(dc, map, binx::app::CountPoints(*counts, abscissa, span, Logarithmic(), columns));
+      DrawPolyline(dc, map, binx::app::CountPoints(counts, abscissa, span, Logarithmic(), columns));
     }
   }
   const int radius = Scaled(kMarkRadius, Dpi);
