@@ -15,6 +15,7 @@
 #include "core/little_endian.h"
 #include "tests/support/record_builder.h"
 
+#include <commctrl.h>
 #include <wincodec.h>
 
 #include <gmock/gmock.h>
@@ -144,6 +145,32 @@ Picture Drawn(HWND window) {
   DeleteDC(dc);
   DeleteObject(bitmap);
   return picture;
+}
+
+// The text of the tool id of window in whichever of the thread's tooltip controls holds it.
+std::wstring ToolText(HWND window, UINT_PTR id) {
+  struct Search {
+    HWND Window;
+    UINT_PTR Id;
+    std::wstring Text;
+  } search{window, id, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND candidate, LPARAM found) {
+        auto& s = *reinterpret_cast<Search*>(found);
+        if (probe::ClassName(candidate) != TOOLTIPS_CLASSW) return TRUE;
+        wchar_t text[1024] = {};
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.hwnd = s.Window;
+        tool.uId = s.Id;
+        tool.lpszText = text;
+        SendMessageW(candidate, TTM_GETTEXTW, 1024, reinterpret_cast<LPARAM>(&tool));
+        s.Text = text;
+        return s.Text.empty() ? TRUE : FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Text;
 }
 
 // A PNG file read back through the system's codecs.
@@ -362,6 +389,8 @@ TEST_F(CountPlotWindow, ControlsBesideThePlotAsTheQtPlotHasThem) {
   for (const char* button : {"btnResetZoom", "btnExportPlot", "btnExportCsv"}) {
     EXPECT_TRUE(IsWindowEnabled(Plot->Control(button))) << button;
   }
+  EXPECT_EQ(ToolText(Plot->Handle(), reinterpret_cast<UINT_PTR>(Plot->Control("btnResetZoom"))),
+            L"Drag a rectangle over the counts to zoom in");
   // The column beside the plot is 200 pixels wide at 96 dpi, at the window's density.
   for (const char* control : {"chkLogCounts", "btnResetZoom", "btnExportPlot", "btnExportCsv", "lblReadout"}) {
     const RECT place = probe::PlaceInParent(Plot->Control(control));
@@ -383,6 +412,11 @@ TEST_F(CountPlotWindow, TwoRecordsOverlaidEachInItsColourAndNamedInTheLegend) {
   for (const binx::app::OverlaidRecord& record : content.Records) {
     EXPECT_THAT(picture.Count(record.Stored.Colour, Plot->CountsFrame()), Gt(20)) << record.Number;
   }
+  // The read-out names each record's channel there, a line each.
+  Send(WM_MOUSEMOVE, 0, At(255.0, 1000.0));
+  const std::wstring readout = Text("lblReadout");
+  EXPECT_THAT(readout, StartsWith(L"record 1, channel 26 at 255 °C: stored 2600, saved "));
+  EXPECT_THAT(readout, HasSubstr(L"\r\nrecord 2, channel 26 at 255 °C: stored 3400, saved "));
 }
 
 TEST_F(CountPlotWindow, TheStoredCurveStaysInSightWhereItEqualsTheSaved) {
