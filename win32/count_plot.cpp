@@ -447,10 +447,10 @@ void TCountPlot::Plot(binx::app::OverlayContent content, const std::wstring& not
   SetWindowTextW(Control("lblPlotNote"), note.c_str());
   SetWindowTextW(Control("lblReadout"), L"");
   static const binx::app::RecordCounts none;
-  SetWindowTextW(Control("lblLargestChange"),
-                 Wide(binx::app::LargestChangeText(Content.Records.empty() ? none : Content.Records.front().Counts,
-                                                   Separator))
-                     .c_str());
+  SetWindowTextW(
+      Control("lblLargestChange"),
+      Wide(binx::app::LargestChangeText(Content.Records.empty() ? none : Content.Records.front().Counts, Separator))
+          .c_str());
   for (const char* button : {"btnResetZoom", "btnExportPlot", "btnExportCsv"}) {
     EnableWindow(Control(button), HasCurves());
   }
@@ -518,7 +518,7 @@ void TCountPlot::Layout() {
     ChangePlot = HasChange() ? frame(Change.top + Scaled(kGap, Dpi), Change.bottom - below) : RECT{};
   }
   ReleaseDC(Window, dc);
-  InvalidateRect(Window, nullptr, FALSE);
+  ViewChanged();
 }
 
 void TCountPlot::LayOutLegend(HDC dc) {
@@ -604,8 +604,8 @@ std::vector<std::string> TCountPlot::LegendNames() const {
 
 std::wstring TCountPlot::MarkTip() const { return TipShown ? TipText : std::wstring(); }
 
-std::vector<TCountPlot::DrawnMark> TCountPlot::MarksInView() const {
-  std::vector<DrawnMark> drawn;
+void TCountPlot::PlaceMarks() {
+  DrawnMarks.clear();
   const View view = CurrentView();
   const Mapping map{CountsPlot, view.X.Low, view.X.High, view.Y.Low, view.Y.High, Logarithmic()};
   const int columns = std::max<int>(1, CountsPlot.right - CountsPlot.left);
@@ -614,14 +614,19 @@ std::vector<TCountPlot::DrawnMark> TCountPlot::MarksInView() const {
     const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
     const binx::app::ChannelSpan span =
         binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, record.Counts.Stored.size());
-    // One mark of each kind per pixel column of the channels in view, as zoomed in.
-    std::vector<binx::app::ChannelMark> inView;
-    std::vector<const binx::app::ChannelMark*> original;
-    for (const binx::app::ChannelMark& mark : record.Content.Marks) {
-      if (mark.Channel < span.First || mark.Channel >= span.End) continue;
-      inView.push_back(mark);
-      original.push_back(&mark);
-    }
+    // One mark of each kind per pixel column of the channels in view. The marks come in
+    // channel order, so those in view are one run of them; unzoomed, all of them, which a
+    // bright record of 10^6 marks would take long to copy.
+    const std::vector<binx::app::ChannelMark>& marks = record.Content.Marks;
+    const auto byChannel = [](const binx::app::ChannelMark& mark, std::size_t channel) {
+      return mark.Channel < channel;
+    };
+    const auto first = std::lower_bound(marks.begin(), marks.end(), span.First, byChannel);
+    const auto last = std::lower_bound(first, marks.end(), span.End, byChannel);
+    std::vector<binx::app::ChannelMark> someOf;
+    if (first != marks.begin() || last != marks.end()) someOf.assign(first, last);
+    const std::vector<binx::app::ChannelMark>& inView = someOf.empty() ? marks : someOf;
+    const auto drawnFrom = someOf.empty() ? marks.begin() : first;
     for (const binx::app::ChannelMark* mark : binx::app::MarksToDraw(inView, span.End - span.First, columns)) {
       const POINT centre{Pixel(map.PixelX(abscissa.At(mark->Channel))), Pixel(map.PixelY(mark->Stored))};
       // On the frame is in view, too: the highest count stands on its top edge.
@@ -629,10 +634,15 @@ std::vector<TCountPlot::DrawnMark> TCountPlot::MarksInView() const {
           centre.y > CountsPlot.bottom) {
         continue;
       }
-      drawn.push_back({centre, r, original[static_cast<std::size_t>(mark - inView.data())]});
+      DrawnMarks.push_back({centre, r, &*(drawnFrom + (mark - inView.data()))});
     }
   }
-  return drawn;
+}
+
+void TCountPlot::ViewChanged() {
+  PlaceMarks();
+  HideTip();
+  InvalidateRect(Window, nullptr, FALSE);
 }
 
 void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
@@ -685,7 +695,7 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
     }
   }
   const int radius = Scaled(kMarkRadius, Dpi);
-  for (const DrawnMark& mark : MarksInView()) {
+  for (const DrawnMark& mark : DrawnMarks) {
     const COLORREF colour = mark.Mark->Risk == binx::app::ChannelRisk::Fails ? kFailColour : kNearColour;
     const GdiObject brush(CreateSolidBrush(colour));
     const GdiObject pen(CreatePen(PS_SOLID, 1, colour));
@@ -791,8 +801,7 @@ void TCountPlot::MouseMove(POINT at) {
   const DrawnMark* nearest = nullptr;
   long best = 0;
   const long reach = Scaled(kMarkReach, Dpi);
-  const std::vector<DrawnMark> marks = inside ? MarksInView() : std::vector<DrawnMark>();
-  for (const DrawnMark& mark : marks) {
+  for (const DrawnMark& mark : DrawnMarks) {
     const long dx = mark.Centre.x - at.x;
     const long dy = mark.Centre.y - at.y;
     const long distance = dx * dx + dy * dy;
@@ -821,6 +830,7 @@ void TCountPlot::MouseUp(POINT at) {
   const Mapping map{CountsPlot, view.X.Low, view.X.High, view.Y.Low, view.Y.High, Logarithmic()};
   Zooms.push_back({{map.ValueX(std::min(DragFrom.x, DragTo.x)), map.ValueX(std::max(DragFrom.x, DragTo.x))},
                    {map.ValueY(std::max(DragFrom.y, DragTo.y)), map.ValueY(std::min(DragFrom.y, DragTo.y))}});
+  ViewChanged();
 }
 
 void TCountPlot::WritePng(const std::wstring& path) const {
@@ -936,10 +946,10 @@ LRESULT TCountPlot::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (from == Control("chkLogCounts")) {
         // Another count axis starts unzoomed.
         Zooms.clear();
-        InvalidateRect(Window, nullptr, FALSE);
+        ViewChanged();
       } else if (from == Control("btnResetZoom")) {
         Zooms.clear();
-        InvalidateRect(Window, nullptr, FALSE);
+        ViewChanged();
       } else if (from == Control("btnExportPlot")) {
         ExportClicked(PlotPrompts::Export::Png);
       } else if (from == Control("btnExportCsv")) {
@@ -975,7 +985,7 @@ LRESULT TCountPlot::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // One zoom back.
       if (!Zooms.empty()) {
         Zooms.pop_back();
-        InvalidateRect(Window, nullptr, FALSE);
+        ViewChanged();
       }
       return 0;
     case WM_CTLCOLORSTATIC:

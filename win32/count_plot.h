@@ -126,7 +126,10 @@ class TCountPlot {
   [[nodiscard]] bool Logarithmic() const;
   [[nodiscard]] View FullView() const;
   [[nodiscard]] View CurrentView() const;
-  [[nodiscard]] std::vector<DrawnMark> MarksInView() const;
+  // Places the marks of the view shown, for drawing and for hovering.
+  void PlaceMarks();
+  // Anew after a zoom, a change of axis or of size.
+  void ViewChanged();
   void Paint(HDC target) const;
   void DrawCounts(HDC dc, bool withBand) const;
   void DrawChange(HDC dc) const;
@@ -157,6 +160,7 @@ class TCountPlot {
   RECT Change{};
   RECT ChangePlot{};
   std::vector<LegendEntry> Legend;
+  std::vector<DrawnMark> DrawnMarks;
 
   bool Dragging = false;
   POINT DragFrom{};

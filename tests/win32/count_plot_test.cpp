@@ -488,7 +488,8 @@ TEST_F(CountPlotWindow, TheReadoutNamesTheChannelUnderThePointerUntilItLeaves) {
 
 TEST_F(CountPlotWindow, AMarkTellsItsReasonOnHovering) {
   // 0.25 s a channel at 100 ns: 2,600,000 counts load the correction past 1, 1,300,000 past 0.5.
-  const OverlayContent content = ContentOf({Curve(1, 0.0F, 1.0F, 1.0F, {10, 2600000, 1300000, 30})}, 100.0);
+  const OverlayContent content =
+      ContentOf({Curve(1, 0.0F, 2.0F, 1.0F, {10, 2600000, 30, 30, 30, 1300000, 30, 30})}, 100.0);
   ASSERT_THAT(content.Records.at(0).Content.Marks, SizeIs(2));
   Plot->Plot(content, L"");
   Pump();
@@ -503,6 +504,14 @@ TEST_F(CountPlotWindow, AMarkTellsItsReasonOnHovering) {
   EXPECT_THAT(Utf8FromWide(Plot->MarkTip()), StartsWith("channel 2: "));
   Send(WM_MOUSELEAVE, 0, {0, 0});
   EXPECT_EQ(Plot->MarkTip(), L"");
+
+  // Zoomed in on channels 5 .. 8, away from the failing channel: the mark there tells its own.
+  const binx::app::ChannelMark& doubles = content.Records[0].Content.Marks[1];
+  Drag(At(1.1, 2000000.0), At(1.9, 0.0));
+  const POINT zoomed = At(content.Records[0].Content.Abscissa.At(doubles.Channel), doubles.Stored);
+  Send(WM_MOUSEMOVE, 0, zoomed);
+  EXPECT_EQ(Utf8FromWide(Plot->MarkTip()), binx::app::MarkText(doubles));
+  EXPECT_THAT(Utf8FromWide(Plot->MarkTip()), StartsWith("channel 6: "));
 }
 
 TEST_F(CountPlotWindow, ExportsThePlotAsDrawnAtTheSizeOfTheCountsArea) {
