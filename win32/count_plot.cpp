@@ -123,7 +123,7 @@ class SavedDc {
 HPEN CurvePen(COLORREF colour, bool dashed, UINT dpi) {
   LOGBRUSH brush{BS_SOLID, colour, 0};
   const DWORD dashes[] = {static_cast<DWORD>(Scaled(6, dpi)), static_cast<DWORD>(Scaled(4, dpi))};
-  const DWORD style = PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_ROUND | (dashed ? PS_USERSTYLE : PS_SOLID);
+  const DWORD style = PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL | (dashed ? PS_USERSTYLE : PS_SOLID);
   return ExtCreatePen(style, static_cast<DWORD>(Scaled(kLineWidth, dpi)), &brush, dashed ? 2 : 0,
                       dashed ? dashes : nullptr);
 }
@@ -170,7 +170,14 @@ void DrawPolyline(HDC dc, const Mapping& map, const std::vector<CurvePoint>& poi
   for (const CurvePoint& point : points) pixels.push_back({Pixel(map.PixelX(point.X)), Pixel(map.PixelY(point.Y))});
   // A lone point is a line of no length, which a flat end would not draw.
   if (pixels.size() == 1) pixels.push_back({pixels[0].x + 1, pixels[0].y});
-  Polyline(dc, pixels.data(), static_cast<int>(pixels.size()));
+  // Wine widens one polyline of a wide pen in a time that grows much faster than its length
+  // (a thinned record of 10^6 channels took 0.44 s a paint, in runs of 16 points 0.09 s); the
+  // runs share their ends, so the line stays whole.
+  constexpr std::size_t kRun = 16;
+  for (std::size_t start = 0; start + 1 < pixels.size(); start += kRun) {
+    const std::size_t end = std::min(pixels.size(), start + kRun + 1);
+    Polyline(dc, pixels.data() + start, static_cast<int>(end - start));
+  }
 }
 
 SIZE TextSize(HDC dc, const std::wstring& text) {
