@@ -5,7 +5,6 @@
 
 #include "app/atomic_save.h"
 #include "app/curve_points.h"
-#include "app/dead_time_text.h"
 #include "app/error_text.h"
 #include "app/failure.h"
 #include "app/record_counts.h"
@@ -22,7 +21,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -34,8 +32,9 @@ using binx::win32::PlotPrompts;
 using binx::win32::Scaled;
 
 constexpr wchar_t kClassName[] = L"TCountPlot";
-constexpr COLORREF kFailColour = RGB(0xc0, 0x00, 0x00);
-constexpr COLORREF kNearColour = RGB(0xe0, 0x80, 0x00);
+// The marks' colours as the Qt plot has them, 0xRRGGBB as a curve's.
+constexpr binx::app::CurveStyle kFailMark{0xc00000, false};
+constexpr binx::app::CurveStyle kNearMark{0xe08000, false};
 constexpr char kFailName[] = "correction fails";
 constexpr char kNearName[] = "correction at least doubles";
 // As many steps as the Qt plot's axes take.
@@ -540,8 +539,8 @@ void TCountPlot::LayOutLegend(HDC dc) {
                          [risk](const binx::app::ChannelMark& mark) { return mark.Risk == risk; });
     });
   };
-  if (any(binx::app::ChannelRisk::Near)) Legend.push_back({kNearName, {0xe08000, false}, true, {}, {}});
-  if (any(binx::app::ChannelRisk::Fails)) Legend.push_back({kFailName, {0xc00000, false}, true, {}, {}});
+  if (any(binx::app::ChannelRisk::Near)) Legend.push_back({kNearName, kNearMark, true, {}, {}});
+  if (any(binx::app::ChannelRisk::Fails)) Legend.push_back({kFailName, kFailMark, true, {}, {}});
   // Left to right, on as many lines as the width takes.
   const int sample = Scaled(24, Dpi);
   const int space = Scaled(4, Dpi);
@@ -703,7 +702,7 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
   }
   const int radius = Scaled(kMarkRadius, Dpi);
   for (const DrawnMark& mark : DrawnMarks) {
-    const COLORREF colour = mark.Mark->Risk == binx::app::ChannelRisk::Fails ? kFailColour : kNearColour;
+    const COLORREF colour = ColourOf((mark.Mark->Risk == binx::app::ChannelRisk::Fails ? kFailMark : kNearMark).Colour);
     const GdiObject brush(CreateSolidBrush(colour));
     const GdiObject pen(CreatePen(PS_SOLID, 1, colour));
     const Selected withBrush(dc, brush.Get());
