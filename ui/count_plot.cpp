@@ -29,6 +29,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QXYSeries>
 #include <QList>
@@ -108,6 +110,8 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   Chart->setObjectName(QStringLiteral("Chart"));
   Chart->setLocalizeNumbers(true);
   Chart->legend()->setAlignment(Qt::AlignTop);
+  // A name cut short for room is read whole on hovering.
+  Chart->legend()->setShowToolTips(true);
   StoredSeries = LineSeries(QStringLiteral("StoredSeries"));
   StoredSeries->setName(QStringLiteral("as stored"));
   SavedSeries = LineSeries(QStringLiteral("SavedSeries"));
@@ -140,11 +144,15 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   ChangeXAxis = new QValueAxis;
   ChangeXAxis->setObjectName(QStringLiteral("ChangeXAxis"));
   ChangeXAxis->setLabelFormat(QStringLiteral("%.4g"));
+  // The counts' axis above names the quantity; the room goes to the labels.
+  ChangeXAxis->setTitleVisible(false);
   ChangeChart->addAxis(ChangeXAxis, Qt::AlignBottom);
   ChangeSeries->attachAxis(ChangeXAxis);
   ChangeAxis = new QValueAxis;
   ChangeAxis->setObjectName(QStringLiteral("ChangeAxis"));
   ChangeAxis->setTitleText(QStringLiteral("saved / stored"));
+  // The change view is low: its title in the labels' font fits beside the scale.
+  ChangeAxis->setTitleFont(ChangeAxis->labelsFont());
   ChangeAxis->setLabelFormat(QStringLiteral("%.4f"));
   ChangeChart->addAxis(ChangeAxis, Qt::AlignLeft);
   ChangeSeries->attachAxis(ChangeAxis);
@@ -160,7 +168,7 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   chvChange = new QChartView(ChangeChart, this);
   chvChange->setObjectName(QStringLiteral("chvChange"));
   chvChange->setRenderHint(QPainter::Antialiasing, false);
-  chvChange->setMinimumHeight(120);
+  chvChange->setMinimumHeight(150);
 
   chkLogCounts = new QCheckBox(QStringLiteral("Logarithmic count axis"), this);
   chkLogCounts->setObjectName(QStringLiteral("chkLogCounts"));
@@ -525,4 +533,8 @@ void CountPlot::ReplacePoints() {
   }
   FailSeries->replace(fails);
   NearSeries->replace(nears);
+  // The marks' names take the legend's room only where there are marks.
+  for (QScatterSeries* series : {FailSeries, NearSeries}) {
+    for (QLegendMarker* marker : Chart->legend()->markers(series)) marker->setVisible(series->count() > 0);
+  }
 }

@@ -141,8 +141,8 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
       "them."));
   splRecords->addWidget(tblRecords);
   splRecords->addWidget(pltCounts);
-  splRecords->setStretchFactor(0, 1);
-  splRecords->setStretchFactor(1, 1);
+  splRecords->setStretchFactor(0, 2);
+  splRecords->setStretchFactor(1, 3);
 
   // The table's own Ctrl+C copies one cell, should the key reach it; whole rows are wanted.
   tblRecords->installEventFilter(this);
