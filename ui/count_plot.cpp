@@ -61,7 +61,7 @@ QColor ColourOf(const binx::app::CurveStyle& style) {
 }
 
 QPen PenOf(const binx::app::CurveStyle& style) {
-  QPen pen(ColourOf(style), 2.0, style.Dashed ? Qt::DashLine : Qt::SolidLine);
+  QPen pen(ColourOf(style), style.Width, Qt::SolidLine);
   pen.setCapStyle(Qt::FlatCap);
   return pen;
 }
@@ -261,6 +261,7 @@ void CountPlot::Plot(binx::app::OverlayContent content, const QString& note) {
   // A new record starts unzoomed.
   Chart->zoomReset();
   Content = std::move(content);
+  ++ContentRevision;
   lblPlotNote->setText(note);
   lblLargestChange->setText(binx::ui::FromUtf8(
       binx::app::LargestChangeText(CurrentCounts(), binx::ui::ToUtf8(QLocale::system().decimalPoint()))));
@@ -506,7 +507,11 @@ void CountPlot::Replot() {
 
 void CountPlot::ReplacePoints() {
   const bool logarithmic = qobject_cast<QLogValueAxis*>(CountAxis) != nullptr;
-  Columns = PlotColumns();
+  // A new scale tells of its range once more after the points are in: nothing to redo then.
+  const DrawnView view{ContentRevision, logarithmic, PlotColumns(), TimeAxis->min(), TimeAxis->max()};
+  if (view == Drawn) return;
+  Drawn = view;
+  Columns = view.Columns;
   QList<QPointF> fails;
   QList<QPointF> nears;
   for (std::size_t i = 0; i < Curves.size(); ++i) {
