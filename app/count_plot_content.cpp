@@ -183,7 +183,7 @@ PlotScales ScalesOf(const PlotExtents& extents) {
     lowRatio = std::min(lowRatio, 0.999);
     highRatio = std::max(highRatio, 1.001);
   }
-  scales.Change = NiceScale(lowRatio, highRatio, 6);
+  scales.Change = NiceScale(lowRatio, highRatio, 4);
   return scales;
 }
 

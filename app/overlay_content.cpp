@@ -9,6 +9,9 @@ namespace {
 constexpr std::uint32_t kPalette[kMostOverlaid] = {0x0072B2, 0xD55E00, 0x009E73, 0xCC79A7,
                                                    0xE69F00, 0x56B4E9, 0x000000, 0x882255};
 
+constexpr double kSavedWidth = 3.5;
+constexpr double kStoredWidth = 1.25;
+
 std::string RecordPrefix(std::int64_t number) { return "record " + std::to_string(number) + " "; }
 
 const char* QuantityWords(XQuantity quantity) {
@@ -51,8 +54,8 @@ OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCoun
   for (std::size_t i = 0; i < content.Records.size(); ++i) {
     OverlaidRecord& plotted = content.Records[i];
     // Alone, a record's two curves take the first two colours; overlaid, a record takes one.
-    plotted.Saved = {several ? OverlayColour(i) : OverlayColour(1), false};
-    plotted.Stored = {OverlayColour(several ? i : 0), true};
+    plotted.Saved = {several ? OverlayColour(i) : OverlayColour(1), kSavedWidth};
+    plotted.Stored = {OverlayColour(several ? i : 0), kStoredWidth};
     if (several) {
       plotted.StoredName = RecordPrefix(plotted.Number) + plotted.StoredName;
       if (!plotted.SavedName.empty()) plotted.SavedName = RecordPrefix(plotted.Number) + plotted.SavedName;

@@ -13,10 +13,11 @@
 
 namespace binx::app {
 
-// How a curve is drawn: its colour as 0xRRGGBB, and dashed or solid.
+// How a curve is drawn: its colour as 0xRRGGBB and its line's width in device-independent
+// pixels.
 struct CurveStyle {
   std::uint32_t Colour = 0;
-  bool Dashed = false;
+  double Width = 1.0;
 
   friend bool operator==(const CurveStyle&, const CurveStyle&) = default;
 };
@@ -32,8 +33,10 @@ struct OverlaidRecord {
   std::int64_t Number = 0;
   RecordCounts Counts;
   PlotContent Content;
-  // The stored curve is dashed and drawn over the saved one, so it stays in sight where the
-  // two agree. Alone, a record's two curves have two colours; overlaid, each record has one.
+  // The stored curve is drawn thin over the wide saved one, so that both stay in sight where
+  // they agree: the saved one as a border along the stored one. (A dashed line would do as
+  // well, but stroking the dashes of a curve of 10^6 counts takes seconds.) Alone, a record's
+  // two curves have two colours; overlaid, each record has one.
   CurveStyle Stored;
   CurveStyle Saved;
   std::string StoredName;  // "as stored"; overlaid "record 12 as stored"

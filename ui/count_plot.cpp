@@ -29,6 +29,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QXYSeries>
 #include <QList>
@@ -59,7 +61,7 @@ QColor ColourOf(const binx::app::CurveStyle& style) {
 }
 
 QPen PenOf(const binx::app::CurveStyle& style) {
-  QPen pen(ColourOf(style), 2.0, style.Dashed ? Qt::DashLine : Qt::SolidLine);
+  QPen pen(ColourOf(style), style.Width, Qt::SolidLine);
   pen.setCapStyle(Qt::FlatCap);
   return pen;
 }
@@ -108,6 +110,8 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   Chart->setObjectName(QStringLiteral("Chart"));
   Chart->setLocalizeNumbers(true);
   Chart->legend()->setAlignment(Qt::AlignTop);
+  // A name cut short for room is read whole on hovering.
+  Chart->legend()->setShowToolTips(true);
   StoredSeries = LineSeries(QStringLiteral("StoredSeries"));
   StoredSeries->setName(QStringLiteral("as stored"));
   SavedSeries = LineSeries(QStringLiteral("SavedSeries"));
@@ -140,11 +144,15 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   ChangeXAxis = new QValueAxis;
   ChangeXAxis->setObjectName(QStringLiteral("ChangeXAxis"));
   ChangeXAxis->setLabelFormat(QStringLiteral("%.4g"));
+  // The counts' axis above names the quantity; the room goes to the labels.
+  ChangeXAxis->setTitleVisible(false);
   ChangeChart->addAxis(ChangeXAxis, Qt::AlignBottom);
   ChangeSeries->attachAxis(ChangeXAxis);
   ChangeAxis = new QValueAxis;
   ChangeAxis->setObjectName(QStringLiteral("ChangeAxis"));
   ChangeAxis->setTitleText(QStringLiteral("saved / stored"));
+  // The change view is low: its title in the labels' font fits beside the scale.
+  ChangeAxis->setTitleFont(ChangeAxis->labelsFont());
   ChangeAxis->setLabelFormat(QStringLiteral("%.4f"));
   ChangeChart->addAxis(ChangeAxis, Qt::AlignLeft);
   ChangeSeries->attachAxis(ChangeAxis);
@@ -160,7 +168,7 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   chvChange = new QChartView(ChangeChart, this);
   chvChange->setObjectName(QStringLiteral("chvChange"));
   chvChange->setRenderHint(QPainter::Antialiasing, false);
-  chvChange->setMinimumHeight(120);
+  chvChange->setMinimumHeight(150);
 
   chkLogCounts = new QCheckBox(QStringLiteral("Logarithmic count axis"), this);
   chkLogCounts->setObjectName(QStringLiteral("chkLogCounts"));
@@ -253,6 +261,7 @@ void CountPlot::Plot(binx::app::OverlayContent content, const QString& note) {
   // A new record starts unzoomed.
   Chart->zoomReset();
   Content = std::move(content);
+  ++ContentRevision;
   lblPlotNote->setText(note);
   lblLargestChange->setText(binx::ui::FromUtf8(
       binx::app::LargestChangeText(CurrentCounts(), binx::ui::ToUtf8(QLocale::system().decimalPoint()))));
@@ -498,7 +507,11 @@ void CountPlot::Replot() {
 
 void CountPlot::ReplacePoints() {
   const bool logarithmic = qobject_cast<QLogValueAxis*>(CountAxis) != nullptr;
-  Columns = PlotColumns();
+  // A new scale tells of its range once more after the points are in: nothing to redo then.
+  const DrawnView view{ContentRevision, logarithmic, PlotColumns(), TimeAxis->min(), TimeAxis->max()};
+  if (view == Drawn) return;
+  Drawn = view;
+  Columns = view.Columns;
   QList<QPointF> fails;
   QList<QPointF> nears;
   for (std::size_t i = 0; i < Curves.size(); ++i) {
@@ -525,4 +538,8 @@ void CountPlot::ReplacePoints() {
   }
   FailSeries->replace(fails);
   NearSeries->replace(nears);
+  // The marks' names take the legend's room only where there are marks.
+  for (QScatterSeries* series : {FailSeries, NearSeries}) {
+    for (QLegendMarker* marker : Chart->legend()->markers(series)) marker->setVisible(series->count() > 0);
+  }
 }

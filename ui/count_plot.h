@@ -27,7 +27,7 @@ class QValueAxis;
 
 // One record's counts as stored and as a save would write them, or several records' together,
 // against the centre of each channel (temperature for ramp types, time for the others), the
-// stored curve dashed over the saved one; below them the change per channel as saved over
+// stored curve thin over the wide saved one; below them the change per channel as saved over
 // stored; the channels whose correction fails or nearly does marked, each with its reason on
 // hovering; a rubber band to zoom into the counts (right click or "Reset zoom" to go back) and
 // a read-out of the channel under the pointer; a switch to a logarithmic count axis and the
@@ -93,6 +93,17 @@ class CountPlot : public QWidget {
   QString SavedLegend = QStringLiteral("as saved");
   QString LastExportError;
   std::vector<RecordSeries> Curves;
+  // What the points were last made for.
+  struct DrawnView {
+    std::uint64_t Revision = 0;
+    bool Logarithmic = false;
+    int Columns = 0;
+    double Low = 0.0;
+    double High = 0.0;
+    friend bool operator==(const DrawnView&, const DrawnView&) = default;
+  };
+  std::uint64_t ContentRevision = 0;
+  DrawnView Drawn;
   int Columns = 0;  // the pixel columns the series were last thinned to
 
   QChart* Chart = nullptr;

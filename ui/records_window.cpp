@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -141,8 +142,8 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
       "them."));
   splRecords->addWidget(tblRecords);
   splRecords->addWidget(pltCounts);
-  splRecords->setStretchFactor(0, 1);
-  splRecords->setStretchFactor(1, 1);
+  splRecords->setStretchFactor(0, 2);
+  splRecords->setStretchFactor(1, 3);
 
   // The table's own Ctrl+C copies one cell, should the key reach it; whole rows are wanted.
   tblRecords->installEventFilter(this);
@@ -157,8 +158,11 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
 
   connect(chkOnlyMarked, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyMarkedToggled);
   connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::PlotCurrent);
-  // Several selected records are plotted together.
-  connect(tblRecords->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmRecords::PlotCurrent);
+  // Several selected records are plotted together. A click tells of the new selection before
+  // it moves the current row, which is plotted at once; a selection that changes alone is
+  // plotted once the events of the click are through, and only if the plot would differ.
+  connect(tblRecords->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { QTimer::singleShot(0, this, &TfrmRecords::PlotCurrent); });
   // As the Output group starts: unticked, 0.
   SetOutputSettings(false, QStringLiteral("0"));
   ShowRecordsOf(nullptr);
@@ -293,18 +297,22 @@ void TfrmRecords::SelectRecord(std::int64_t number) {
 }
 
 void TfrmRecords::PlotCurrent() {
-  // The current record first, then the other selected ones in the order the table shows them.
+  // The current record first, then, when it is one of the selected ones, the others in the
+  // order the table shows them. A click moves the current row before it selects: the row left
+  // behind is not plotted with the new one meanwhile.
   std::vector<std::size_t> rows;
-  const QModelIndex current = Proxy->mapToSource(tblRecords->currentIndex());
+  const QModelIndex currentShown = tblRecords->currentIndex();
+  const QModelIndex current = Proxy->mapToSource(currentShown);
   if (current.isValid()) rows.push_back(static_cast<std::size_t>(current.row()));
   QList<int> shown;
-  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
+  if (current.isValid() && tblRecords->selectionModel()->isRowSelected(currentShown.row(), QModelIndex())) {
+    for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
+  }
   std::sort(shown.begin(), shown.end());
   for (const int row : shown) {
     const auto source = static_cast<std::size_t>(Proxy->mapToSource(Proxy->index(row, 0)).row());
     if (rows.empty() || source != rows.front()) rows.push_back(source);
   }
-  // A click moves the current row and the selection, each telling of it.
   if (!PlotStale && rows == PlottedRows) return;
   PlotStale = false;
   PlottedRows = rows;

@@ -63,7 +63,7 @@ TEST_F(RecordsPlotTest, SaysWhyNothingIsPlotted) {
   }
 }
 
-TEST_F(RecordsPlotTest, OneRecordHasTwoColoursAndTheStoredCurveDashedOverTheSaved) {
+TEST_F(RecordsPlotTest, OneRecordHasTwoColoursAndTheStoredCurveThinOverTheSaved) {
   const RecordsPlot plot = PlotOfRows(&File, Listing, {0}, Corrected(24.7L));
   ASSERT_TRUE(plot.Content.has_value());
   const OverlayContent& content = *plot.Content;
@@ -75,8 +75,7 @@ TEST_F(RecordsPlotTest, OneRecordHasTwoColoursAndTheStoredCurveDashedOverTheSave
   EXPECT_EQ(content.CountScale, r.Content.CountScale);
   EXPECT_EQ(content.ChangeScale, r.Content.ChangeScale);
   EXPECT_EQ(content.XScale, (AxisScale{0, 500, 100}));
-  EXPECT_TRUE(r.Stored.Dashed);
-  EXPECT_FALSE(r.Saved.Dashed);
+  EXPECT_LT(r.Stored.Width, r.Saved.Width);
   EXPECT_NE(r.Stored.Colour, r.Saved.Colour);
   EXPECT_EQ(r.StoredName, "as stored");
   EXPECT_EQ(r.SavedName, "as saved with 24,7 ns");

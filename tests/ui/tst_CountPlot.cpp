@@ -290,9 +290,8 @@ void tst_CountPlot::theStoredCurveStaysInSightWhereTheCurvesAgree() {
   auto* stored = Find<QLineSeries>("StoredSeries");
   auto* saved = Find<QLineSeries>("SavedSeries");
   QCOMPARE(stored->points(), saved->points());
-  // Dashed, and drawn after the saved curve, so over it.
-  QCOMPARE(stored->pen().style(), Qt::DashLine);
-  QCOMPARE(saved->pen().style(), Qt::SolidLine);
+  // Thinner, and drawn after the saved curve, so over it.
+  QVERIFY(stored->pen().widthF() < saved->pen().widthF());
   QVERIFY(stored->pen().color() != saved->pen().color());
   const QList<QAbstractSeries*> order = Find<QChartView>("chvCounts")->chart()->series();
   QVERIFY(order.indexOf(stored) > order.indexOf(saved));

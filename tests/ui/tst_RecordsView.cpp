@@ -389,7 +389,7 @@ void tst_RecordsView::overlaysTheSelectedRecords() {
       }
     }
   }
-  QCOMPARE(Series("StoredSeries")->name(), QStringLiteral("record 1 as stored"));
+  QTRY_COMPARE(Series("StoredSeries")->name(), QStringLiteral("record 1 as stored"));
   QCOMPARE(Series("SavedSeries2")->name(), QStringLiteral("record 4 as saved with 24.7 ns"));
   QCOMPARE(Series("StoredSeries3")->name(), QStringLiteral("record 10 as stored"));
   QCOMPARE(Series("StoredSeries3")->count(), 2);
