@@ -33,8 +33,8 @@ using binx::win32::Scaled;
 
 constexpr wchar_t kClassName[] = L"TCountPlot";
 // The marks' colours as the Qt plot has them, 0xRRGGBB as a curve's.
-constexpr binx::app::CurveStyle kFailMark{0xc00000, false};
-constexpr binx::app::CurveStyle kNearMark{0xe08000, false};
+constexpr binx::app::CurveStyle kFailMark{0xc00000, 1.0};
+constexpr binx::app::CurveStyle kNearMark{0xe08000, 1.0};
 constexpr char kFailName[] = "correction fails";
 constexpr char kNearName[] = "correction at least doubles";
 // As many steps as the Qt plot's axes take.
@@ -44,7 +44,8 @@ constexpr int kMaxSteps = 8;
 constexpr int kSideWidth = 200;
 constexpr int kGap = 8;
 constexpr int kTickLength = 4;
-constexpr int kLineWidth = 2;
+// The change per channel's line, as the Qt plot draws it.
+constexpr double kChangeWidth = 1.5;
 constexpr int kMarkRadius = 4;
 // How near the pointer must come to a mark for its tooltip.
 constexpr int kMarkReach = 6;
@@ -117,14 +118,13 @@ class SavedDc {
   int State;
 };
 
-// A solid or dashed line width pixels wide; geometric, so that it keeps its width and its
-// dashes at any density.
-HPEN CurvePen(COLORREF colour, bool dashed, UINT dpi) {
+// A line width pixels wide at 96 dpi, at least one; geometric, so that it keeps its width at
+// any density. Round ends and joins close the seams between the runs a curve is stroked in.
+HPEN CurvePen(COLORREF colour, double width, UINT dpi) {
   LOGBRUSH brush{BS_SOLID, colour, 0};
-  const DWORD dashes[] = {static_cast<DWORD>(Scaled(6, dpi)), static_cast<DWORD>(Scaled(4, dpi))};
-  const DWORD style = PS_GEOMETRIC | PS_ENDCAP_FLAT | PS_JOIN_BEVEL | (dashed ? PS_USERSTYLE : PS_SOLID);
-  return ExtCreatePen(style, static_cast<DWORD>(Scaled(kLineWidth, dpi)), &brush, dashed ? 2 : 0,
-                      dashed ? dashes : nullptr);
+  const auto pixels = std::max<long>(1, std::lround(width * dpi / binx::win32::kDesignDpi));
+  return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, static_cast<DWORD>(pixels), &brush, 0,
+                      nullptr);
 }
 
 // Values onto the pixels of frame.
@@ -167,7 +167,7 @@ void DrawPolyline(HDC dc, const Mapping& map, const std::vector<CurvePoint>& poi
   std::vector<POINT> pixels;
   pixels.reserve(points.size());
   for (const CurvePoint& point : points) pixels.push_back({Pixel(map.PixelX(point.X)), Pixel(map.PixelY(point.Y))});
-  // A lone point is a line of no length, which a flat end would not draw.
+  // A lone point is a line of no length, which GDI does not draw.
   if (pixels.size() == 1) pixels.push_back({pixels[0].x + 1, pixels[0].y});
   // Wine widens one polyline of a wide pen in a time that grows much faster than its length
   // (a thinned record of 10^6 channels took 0.44 s a paint, in runs of 16 points 0.09 s); the
@@ -521,7 +521,8 @@ void TCountPlot::Layout() {
       return RECT{left, frameTop, std::max(left, right), std::max(frameTop, frameBottom)};
     };
     CountsPlot = frame(legendBottom + Scaled(kGap, Dpi), Counts.bottom - below);
-    ChangePlot = HasChange() ? frame(Change.top + Scaled(kGap, Dpi), Change.bottom - below) : RECT{};
+    // The counts' axis above names the quantity; the change view has no title below.
+    ChangePlot = HasChange() ? frame(Change.top + Scaled(kGap, Dpi), Change.bottom - below + LineHeight) : RECT{};
   }
   ReleaseDC(Window, dc);
   ViewChanged();
@@ -667,7 +668,7 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
       const int x = (entry.Sample.left + entry.Sample.right) / 2;
       Ellipse(dc, x - radius, middle - radius, x + radius + 1, middle + radius + 1);
     } else {
-      const GdiObject pen(CurvePen(ColourOf(entry.Style.Colour), entry.Style.Dashed, Dpi));
+      const GdiObject pen(CurvePen(ColourOf(entry.Style.Colour), entry.Style.Width, Dpi));
       const Selected withPen(dc, pen.Get());
       MoveToEx(dc, entry.Sample.left, middle, nullptr);
       LineTo(dc, entry.Sample.right, middle);
@@ -686,8 +687,8 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
   const SavedDc clip(dc);
   IntersectClipRect(dc, CountsPlot.left, CountsPlot.top, CountsPlot.right + 1, CountsPlot.bottom + 1);
   const int columns = std::max<int>(1, CountsPlot.right - CountsPlot.left);
-  // Every saved curve first, every stored one dashed over them, so that each stays in sight
-  // where the two agree.
+  // Every saved curve first, every stored one thin over them, so that each stays in sight
+  // where the two agree: the saved one as a border along the stored one.
   for (const bool saved : {true, false}) {
     for (const binx::app::OverlaidRecord& record : Content.Records) {
       const std::vector<std::int32_t>& counts = saved ? record.Counts.Saved : record.Counts.Stored;
@@ -695,7 +696,7 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
       if (counts.empty()) continue;
       const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
       const binx::app::ChannelSpan span = binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, counts.size());
-      const GdiObject pen(CurvePen(ColourOf(style.Colour), style.Dashed, Dpi));
+      const GdiObject pen(CurvePen(ColourOf(style.Colour), style.Width, Dpi));
       const Selected withPen(dc, pen.Get());
       DrawPolyline(dc, map, binx::app::CountPoints(counts, abscissa, span, Logarithmic(), columns));
     }
@@ -728,7 +729,7 @@ void TCountPlot::DrawChange(HDC dc) const {
   const Mapping map{ChangePlot, view.X.Low, view.X.High, scale.Low, scale.High, false};
   const ShownAxis x = XAxis();
   const ShownAxis y = ChangeAxis();
-  DrawAxes(dc, map, {x.Ticks, y.Ticks}, Wide(x.Title), Wide(y.Title), TitleFont, LineHeight, Dpi);
+  DrawAxes(dc, map, {x.Ticks, y.Ticks}, L"", Wide(y.Title), TitleFont, LineHeight, Dpi);
   const SavedDc clip(dc);
   IntersectClipRect(dc, ChangePlot.left, ChangePlot.top, ChangePlot.right + 1, ChangePlot.bottom + 1);
   const int columns = std::max<int>(1, ChangePlot.right - ChangePlot.left);
@@ -737,7 +738,7 @@ void TCountPlot::DrawChange(HDC dc) const {
     const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
     const binx::app::ChannelSpan span =
         binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, record.Content.Change.size());
-    const GdiObject pen(CurvePen(ColourOf(record.Saved.Colour), false, Dpi));
+    const GdiObject pen(CurvePen(ColourOf(record.Saved.Colour), kChangeWidth, Dpi));
     const Selected withPen(dc, pen.Get());
     DrawPolyline(dc, map, binx::app::RatioPoints(record.Content.Change, abscissa, span, columns));
   }

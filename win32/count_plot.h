@@ -35,8 +35,8 @@ class PlotPrompts {
 
 // pltCounts: a child window that draws, with GDI, what binx::app::MakeOverlayContent says of
 // the plotted records: counts against the centre of each channel (temperature for ramp
-// types, time for the others) on round axes, the stored curve dashed over the saved one, a
-// legend, the marked channels with their reason on hovering, the change per channel below,
+// types, time for the others) on round axes, the stored curve thin over the wide saved one,
+// a legend, the marked channels with their reason on hovering, the change per channel below,
 // a rubber band to zoom into the counts (a right click or Reset zoom goes back), a read-out of
 // the channel under the pointer, a logarithmic count axis, and exports of the plot as PNG and
 // the current record's channels as CSV. It only draws; every number it shows is the

@@ -428,10 +428,10 @@ TEST_F(CountPlotWindow, TheStoredCurveStaysInSightWhereItEqualsTheSaved) {
   const Picture picture = Drawn(Plot->Handle());
   const int stored = picture.Count(content.Records[0].Stored.Colour, Plot->CountsFrame());
   const int saved = picture.Count(content.Records[0].Saved.Colour, Plot->CountsFrame());
-  // The dashes cover more of the line than the gaps between them, through which the saved
-  // line shows.
+  // The thin stored line runs along the middle of the wide saved one, whose colour borders it.
+  ASSERT_THAT(content.Records[0].Stored.Width, Lt(content.Records[0].Saved.Width));
   EXPECT_THAT(saved, Gt(20));
-  EXPECT_THAT(stored, Gt(saved));
+  EXPECT_THAT(stored, Gt(saved / 8));
 }
 
 TEST_F(CountPlotWindow, ARubberBandZoomsInOnRoundTicksAndARightClickOrResetZoomGoesBack) {
