@@ -170,7 +170,7 @@ void DrawPolyline(HDC dc, const Mapping& map, const std::vector<CurvePoint>& poi
   // A lone point is a line of no length, which GDI does not draw.
   if (pixels.size() == 1) pixels.push_back({pixels[0].x + 1, pixels[0].y});
   // Wine widens one polyline of a wide pen in a time that grows much faster than its length
-  // (a thinned record of 10^6 channels took 0.44 s a paint, in runs of 16 points 0.09 s); the
+  // (a thinned record of 10^6 channels took 0.27 s a paint, in runs of 16 points 0.03 s); the
   // runs share their ends, so the line stays whole.
   constexpr std::size_t kRun = 16;
   for (std::size_t start = 0; start + 1 < pixels.size(); start += kRun) {
