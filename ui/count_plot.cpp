@@ -4,6 +4,7 @@
 #include "text_conversion.h"
 
 #include "app/atomic_save.h"
+#include "app/axis_ticks.h"
 #include "app/curve_points.h"
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
@@ -496,9 +497,8 @@ void CountPlot::Replot() {
   SetScale(ChangeXAxis, Content.XScale);
   SetScale(ChangeAxis, Content.ChangeScale);
   if (logarithmic) {
-    const double bottom = lowPositive > 0 ? std::pow(10.0, std::floor(std::log10(lowPositive))) : 1.0;
-    const double top = high > 0 ? std::pow(10.0, std::ceil(std::log10(high))) : 10.0;
-    CountAxis->setRange(bottom, std::max(top, bottom * 10.0));
+    const binx::app::DecadeRange decades = binx::app::DecadesOf(lowPositive, high);
+    CountAxis->setRange(decades.Low, decades.High);
   } else {
     SetScale(static_cast<QValueAxis*>(CountAxis), Content.CountScale);
   }
