@@ -39,6 +39,7 @@ class TfrmRecords {
   // lblShown, lblCount, chkOnlyMarked, lblStopped, lblEmpty, tblRecords or pltCounts;
   // std::out_of_range for another name.
   [[nodiscard]] HWND Control(std::string_view name) const;
+  [[nodiscard]] TCountPlot& CountPlot() { return *Plot; }
 
   // The file the main window describes now, borrowed until the next call (nullptr for none),
   // and the last completed save's output since its open (UTF-8). Called after every completed
