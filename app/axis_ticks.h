@@ -1,0 +1,55 @@
+#pragma once
+
+#include "count_plot_content.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace binx::app {
+
+// How an axis writes its numbers: up to Digits significant digits (printf's %g), or Digits
+// decimals when Fixed.
+struct TickFormat {
+  bool Fixed = false;
+  int Digits = 4;
+};
+
+// The channel axis to four significant digits; counts to ten, which write any 32-bit count in
+// full, without an exponent; the change per channel to four decimals.
+inline constexpr TickFormat kAbscissaTicks{false, 4};
+inline constexpr TickFormat kCountTicks{false, 10};
+inline constexpr TickFormat kChangeTicks{true, 4};
+
+struct AxisTick {
+  double Value = 0.0;
+  std::string Label;
+
+  friend bool operator==(const AxisTick&, const AxisTick&) = default;
+};
+
+// value as format writes it, separator as its decimal point; "0" for a negative zero.
+[[nodiscard]] std::string TickLabel(double value, TickFormat format, std::string_view separator);
+
+// The ticks of an axis that shows low .. high of full: full's steps where it shows all of it;
+// a zoomed axis takes round ticks for the range it shows, the steps of NiceScale(low, high,
+// maxSteps). Every multiple of the step inside low .. high, in rising order; none for a range
+// that is not finite or has no width.
+[[nodiscard]] std::vector<AxisTick> LinearTicks(const AxisScale& full, double low, double high, int maxSteps,
+                                                TickFormat format, std::string_view separator);
+
+// A logarithmic count axis: whole decades, 10^floor(log10(lowest positive count)) ..
+// 10^ceil(log10(highest count)), at least one decade; 1 .. 10 without a positive count.
+struct DecadeRange {
+  double Low = 1.0;
+  double High = 10.0;
+
+  friend bool operator==(const DecadeRange&, const DecadeRange&) = default;
+};
+
+[[nodiscard]] DecadeRange DecadesOf(double lowestPositive, double highest);
+
+// The powers of ten inside low .. high (both above 0), in rising order, labelled as counts.
+[[nodiscard]] std::vector<AxisTick> DecadeTicks(double low, double high, std::string_view separator);
+
+}  // namespace binx::app
