@@ -261,6 +261,13 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_NOTIFY:
       return Notified(*reinterpret_cast<const NMHDR*>(lParam));
+    case WM_ACTIVATE:
+      // The keyboard starts in the table, where Ctrl+C and the arrows act.
+      if (LOWORD(wParam) != WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus == nullptr || (focus != Window && !IsChild(Window, focus)) || focus == Window) SetFocus(Table);
+      }
+      return 0;
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wParam) == Table) {
         ShowContextMenu(lParam);
