@@ -234,13 +234,25 @@ void TfrmRecords::PlaceBesideOwner(const RECT& workArea) {
   const HWND owner = GetWindow(Window, GW_OWNER);
   RECT ownerFrame{};
   if (owner == nullptr || GetWindowRect(owner, &ownerFrame) == 0) return;
-  // In screen pixels throughout, with the size asked for at the window's density.
+  // The placement works in device-independent pixels, so the size asked for and the room a
+  // usable window needs grow with the window's density; measured from the work area's corner,
+  // which then maps back exactly.
   const UINT dpi = binx::win32::WindowDpi(Window);
-  const binx::app::ScreenRect placed = binx::app::FirstRecordsFrame(
-      {workArea.left, workArea.top, workArea.right - workArea.left, workArea.bottom - workArea.top},
-      {ownerFrame.left, ownerFrame.top, ownerFrame.right - ownerFrame.left, ownerFrame.bottom - ownerFrame.top},
-      Scaled(binx::app::kRecordsPreferredWidth, dpi), Scaled(binx::app::kRecordsPreferredHeight, dpi));
-  SetWindowPos(Window, nullptr, placed.X, placed.Y, placed.Width, placed.Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  const auto independent = [&](const RECT& r) {
+    const auto dip = [dpi](LONG pixels) { return MulDiv(pixels, binx::win32::kDesignDpi, static_cast<int>(dpi)); };
+    const int left = dip(r.left - workArea.left);
+    const int top = dip(r.top - workArea.top);
+    return binx::app::ScreenRect{left, top, dip(r.right - workArea.left) - left, dip(r.bottom - workArea.top) - top};
+  };
+  const binx::app::ScreenRect placed =
+      binx::app::FirstRecordsFrame(independent(workArea), independent(ownerFrame), binx::app::kRecordsPreferredWidth,
+                                   binx::app::kRecordsPreferredHeight);
+  // Back in screen pixels, kept within the work area where rounding would put a pixel outside.
+  const LONG left = workArea.left + Scaled(placed.X, dpi);
+  const LONG top = workArea.top + Scaled(placed.Y, dpi);
+  const LONG right = std::min(workArea.right, left + Scaled(placed.Width, dpi));
+  const LONG bottom = std::min(workArea.bottom, top + Scaled(placed.Height, dpi));
+  SetWindowPos(Window, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool TfrmRecords::PreTranslate(MSG& message) { return Window != nullptr && IsDialogMessageW(Window, &message); }
@@ -265,7 +277,7 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The keyboard starts in the table, where Ctrl+C and the arrows act.
       if (LOWORD(wParam) != WA_INACTIVE) {
         const HWND focus = GetFocus();
-        if (focus == nullptr || (focus != Window && !IsChild(Window, focus)) || focus == Window) SetFocus(Table);
+        if (focus == nullptr || !IsChild(Window, focus)) SetFocus(Table);
       }
       return 0;
     case WM_CONTEXTMENU:
@@ -384,15 +396,25 @@ void TfrmRecords::SizeColumns() {
   // sort arrow; the last column takes the rest.
   const int digit = TextWidth(Table, Font.Handle(), L"0");
   for (int column = 0; column < binx::app::RecordsColumnCount; ++column) {
-    const int digits = binx::app::ColumnWidthInDigits(column);
-    if (digits == 0) {
-      SendMessageW(Table, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), LVSCW_AUTOSIZE_USEHEADER);
-      continue;
-    }
     const int title = TextWidth(Table, Font.Handle(), binx::app::WideFromUtf8(binx::app::RecordsColumnTitle(column)));
+    TitleWidths[static_cast<std::size_t>(column)] = title + Scaled(kSortArrowRoom, Dpi);
+    const int digits = binx::app::ColumnWidthInDigits(column);
+    if (digits == 0) continue;
     SendMessageW(Table, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
-                 std::max(digits * digit, title + Scaled(kSortArrowRoom, Dpi)));
+                 std::max(digits * digit, TitleWidths[static_cast<std::size_t>(column)]));
   }
+  FillLastColumn();
+}
+
+void TfrmRecords::FillLastColumn() {
+  RECT client{};
+  GetClientRect(Table, &client);
+  int rest = client.right;
+  for (int column = 0; column + 1 < binx::app::RecordsColumnCount; ++column) {
+    rest -= static_cast<int>(SendMessageW(Table, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+  }
+  constexpr int last = binx::app::RecordsColumnCount - 1;
+  SendMessageW(Table, LVM_SETCOLUMNWIDTH, last, std::max(rest, TitleWidths[last]));
 }
 
 void TfrmRecords::LayOut() {
@@ -419,8 +441,7 @@ void TfrmRecords::LayOut() {
   const int tableHeight = rest / 2;
   MoveWindow(Table, margin, y, width, tableHeight, TRUE);
   MoveWindow(Plot->Handle(), margin, y + tableHeight + gap, width, rest - tableHeight, TRUE);
-  // The last column fills the table's new width.
-  SendMessageW(Table, LVM_SETCOLUMNWIDTH, binx::app::RecordsColumnCount - 1, LVSCW_AUTOSIZE_USEHEADER);
+  FillLastColumn();
 }
 
 void TfrmRecords::SetLabel(HWND label, const std::string& text) {

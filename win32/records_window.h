@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -69,6 +70,7 @@ class TfrmRecords {
   void ApplyDpi(UINT dpi);
   void LayOut();
   void SizeColumns();
+  void FillLastColumn();
   void ShowRows(const std::vector<std::size_t>& keepSelected, std::optional<std::size_t> keepFocused);
   void ShowSortArrows();
   void ShowEmptyState();
@@ -105,5 +107,6 @@ class TfrmRecords {
   bool ApplyCorrection = false;
   std::optional<binx::Extended> RequestedDeadTimeNs = 0.0L;
   std::string DeadTimeTextError;
+  std::array<int, binx::app::RecordsColumnCount> TitleWidths{};  // each title beside the sort arrow
   std::wstring TipText;  // the last cell tooltip, which the list view reads after the notification
 };

@@ -510,24 +510,26 @@ TEST_F(MainWindow, TabAndShiftTabGoThroughTheTabOrder) {
   Open(Utf8(Folder.Write(L"run.binx", BuildFile(8, {Osl({1})}))));
   SetFocus(Control("btnHelp"));
   std::vector<std::string> forward{NameOf(GetFocus())};
-  for (int step = 0; step < 5; ++step) {
+  for (int step = 0; step < 6; ++step) {
     Key(WM_KEYDOWN, VK_TAB);
     forward.push_back(NameOf(GetFocus()));
   }
-  EXPECT_THAT(forward, ElementsAre("btnHelp", "btnOpen", "btnSave", "chkDTenabledOut", "edtDT_Out", "btnHelp"));
+  EXPECT_THAT(forward,
+              ElementsAre("btnHelp", "btnRecords", "btnOpen", "btnSave", "chkDTenabledOut", "edtDT_Out", "btnHelp"));
 
   BYTE keys[256] = {};
   GetKeyboardState(keys);
   keys[VK_SHIFT] = 0x80;
   SetKeyboardState(keys);
   std::vector<std::string> backward{NameOf(GetFocus())};
-  for (int step = 0; step < 5; ++step) {
+  for (int step = 0; step < 6; ++step) {
     Key(WM_KEYDOWN, VK_TAB);
     backward.push_back(NameOf(GetFocus()));
   }
   keys[VK_SHIFT] = 0;
   SetKeyboardState(keys);
-  EXPECT_THAT(backward, ElementsAre("btnHelp", "edtDT_Out", "chkDTenabledOut", "btnSave", "btnOpen", "btnHelp"));
+  EXPECT_THAT(backward,
+              ElementsAre("btnHelp", "edtDT_Out", "chkDTenabledOut", "btnSave", "btnOpen", "btnRecords", "btnHelp"));
 }
 
 struct KeyCase {

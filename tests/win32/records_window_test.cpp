@@ -4,7 +4,9 @@
 #include "win32/main_window.h"
 #include "win32/records_window.h"
 
+#include "app/opened_file.h"
 #include "app/windows_text.h"
+#include "core/file_image.h"
 #include "tests/support/record_builder.h"
 
 #include <commctrl.h>
@@ -32,6 +34,7 @@ using binx::testing::Osl;
 using binx::testing::RecordFields;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
@@ -82,9 +85,15 @@ class RecordsWindow : public ::testing::Test {
     ShowWindow(Form->Handle(), SW_SHOW);
     SetForegroundWindow(Form->Handle());
     Pump();
-    Open(BuildFile(8, KnownRecords()));
+    Open(BuildFile(8, {Identified(Osl({100, 200}, 1, kDeadTime)), Identified(Osl({5, 6}, 1, kDeadTime))}));
+    for (const ScriptedPrompts::Shown& box : Prompts.Boxes) ADD_FAILURE() << box.Text;
+    ASSERT_NE(Form->Model().File(), nullptr);
     Click("btnRecords");
     ASSERT_NE(Form->RecordsWindow(), nullptr);
+    // The open refuses a file with a NaN dead time ("Invalid floating point operation."), so
+    // the records of every kind are handed to the window as the main window hands it a file.
+    Records().ShowRecordsOf(&Known, std::nullopt);
+    Pump();
   }
   void TearDown() override {
     SetControlKey(false);
@@ -209,6 +218,8 @@ class RecordsWindow : public ::testing::Test {
 
   ScriptedPrompts Prompts;
   probe::TempFolder Folder;
+  const binx::app::OpenedFile Known{Folder.Write(L"known.binx", BuildFile(8, KnownRecords())), 8,
+                                    binx::FileImage::FromBytes(BuildFile(8, KnownRecords())), {}};
   std::unique_ptr<TForm1> Form;
 };
 
@@ -220,8 +231,9 @@ TEST_F(RecordsWindow, IsAWindowOfItsOwnInFrontOfTheMainWindow) {
   EXPECT_FALSE(probe::HasStyle(window, WS_CHILD));
   EXPECT_FALSE(probe::HasExStyle(window, WS_EX_APPWINDOW));
   EXPECT_TRUE(IsWindowVisible(window));
-  EXPECT_EQ(probe::Text(window), L"Records of run.binx");
-  EXPECT_THAT(probe::Text(Control("lblShown")), StartsWith(L"The file Z:\\"));
+  EXPECT_EQ(probe::Text(window), L"Records of known.binx");
+  EXPECT_THAT(probe::Text(Control("lblShown")), StartsWith(L"The file "));
+  EXPECT_THAT(probe::Text(Control("lblShown")), EndsWith(L"\\known.binx as opened."));
   EXPECT_EQ(probe::Text(Control("chkOnlyMarked")), L"Only records that disagree or stop a save");
   EXPECT_EQ(probe::ClassName(Table()), L"SysListView32");
   EXPECT_TRUE(probe::HasStyle(Table(), LVS_REPORT | LVS_OWNERDATA));
@@ -388,6 +400,7 @@ TEST_F(RecordsWindow, EscapeAndClosingOnlyHideIt) {
 TEST_F(RecordsWindow, AfterASaveShowsTheRecordsAsSavedAndKeepsTheSelection) {
   Open(BuildFile(8, {Identified(Osl({100, 200}, 1, kDeadTime)), Identified(Osl({5, 6}, 1, kDeadTime))}));
   EXPECT_EQ(probe::Text(Records().Handle()), L"Records of run.binx");
+  EXPECT_EQ(ItemCount(), 2);
   Select({1}, 1);
   const std::filesystem::path output = Folder.Path() / L"out.binx";
   Prompts.SaveAnswers.push_back(Utf8(output));
@@ -484,7 +497,8 @@ TEST_F(RecordsWindow, FirstShownBesideTheMainWindowOnItsMonitor) {
   RECT inside{};
   IntersectRect(&inside, &frame, &monitor.rcWork);
   EXPECT_TRUE(EqualRect(&inside, &frame));
-  EXPECT_EQ(frame.left, owner.right + 8);
+  // 8 device-independent pixels to its right.
+  EXPECT_NEAR(frame.left - owner.right, probe::AtDpi(8, probe::ExpectedDpi()), 1);
 }
 
 TEST_F(RecordsWindow, PlotsTheSelectedGlowCurveAgainstTemperatureWithTheOutputSettings) {
