@@ -432,7 +432,10 @@ void TfrmRecords::LayOut() {
     y += height + gap;
   };
   place(Shown, 2 * line);
-  place(Count, line);
+  // The count line keeps its room while it is empty: the table would otherwise move at the
+  // first open, and resizing a list view of many rows is not free.
+  MoveWindow(Count, margin, y, width, line, TRUE);
+  y += line + gap;
   place(OnlyMarked, Scaled(17, Dpi));
   place(Stopped, line);
   place(Empty, line);
@@ -454,9 +457,18 @@ void TfrmRecords::SetLabel(HWND label, const std::string& text) {
 void TfrmRecords::ShowRows(const std::vector<std::size_t>& keepSelected, std::optional<std::size_t> keepFocused) {
   const bool onlyMarked = SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED;
   Rows = Records.ShownRows(SortColumn, Descending, onlyMarked);
+  // Told of every item, the list view would visit each of many thousand rows: only a
+  // selection or a focus that is there is taken away.
   LVITEMW cleared{};
-  cleared.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-  SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&cleared));
+  if (SendMessageW(Table, LVM_GETSELECTEDCOUNT, 0, 0) > 0) {
+    cleared.stateMask = LVIS_SELECTED;
+    SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&cleared));
+  }
+  const LRESULT focused = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED);
+  if (focused >= 0) {
+    cleared.stateMask = LVIS_FOCUSED;
+    SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&cleared));
+  }
   SendMessageW(Table, LVM_SETITEMCOUNT, Rows.size(), 0);
   ShowSortArrows();
   if (!keepSelected.empty() || keepFocused) {

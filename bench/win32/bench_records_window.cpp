@@ -1,8 +1,9 @@
 // Times the Windows records window as bench/bench_records_view.cpp and bench/bench_count_plot.cpp
 // time the Linux one: showing the records of a 95 MiB version 8 file of 33,120 records until
-// the window is painted (in file order, and sorted by dead time downwards), and the plot of
-// one TL record of 10^6 counts saved with 24.7 ns until it is painted. Each is repeated and
-// the median printed, in milliseconds from QueryPerformanceCounter.
+// the window is painted (in file order, and sorted by dead time downwards; the listing of the
+// headers alone beside it), and the plot of one TL record of 10^6 counts saved with 24.7 ns
+// until it is painted. Each is repeated and the median printed, in milliseconds from
+// QueryPerformanceCounter.
 //
 //   bench_records_window [REPETITIONS]      (15 unless told)
 
@@ -131,6 +132,8 @@ int Run(int repetitions) {
   const binx::ExtendedPrecisionScope precision;
   const binx::app::OpenedFile file = LargeFile();
   const HWND owner = MakeOwner(704, 351);
+  // The application layer's part of an opening, for reference: the listing of every header.
+  Report("ListRecords95MiB", repetitions, [] {}, [&] { (void)binx::app::ListRecords(file); });
   {
     TfrmRecords records(owner, ".", ",");
     records.ShowInFront();
