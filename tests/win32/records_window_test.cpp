@@ -383,6 +383,26 @@ TEST_F(RecordsWindow, CtrlCCopiesTheSelectedRowsInViewOrderWithWindowsLineEnds) 
                                  L"6\t2575\t13 XRF\t2\t1\t5.000\t-\t-\t12\t3\t1\t0\tQz\r\n");
 }
 
+TEST_F(RecordsWindow, TheContextMenusCopyPutsTheSameRowsOnTheClipboard) {
+  if (OpenClipboard(nullptr) != 0) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+  Select({4}, 4);
+  SetFocus(Table());
+  // The menu's own loop reads the keys: down to "&Copy", then Return.
+  PostMessageW(Table(), WM_KEYDOWN, VK_DOWN, 1);
+  PostMessageW(Table(), WM_KEYDOWN, VK_RETURN, 1);
+  RECT place{};
+  GetWindowRect(Table(), &place);
+  SendMessageW(Records().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Table()),
+               MAKELPARAM(place.left + 20, place.top + 40));
+  Pump();
+  EXPECT_EQ(ClipboardText(), kTitles + L"\r\n" +
+                                 L"5\t2060\t0 TL\t2\t1\t24.700\tyes\tcannot compute channel time: division by zero"
+                                 L"\t12\t3\t1\t0\tQz\r\n");
+}
+
 TEST_F(RecordsWindow, EscapeAndClosingOnlyHideIt) {
   const HWND window = Records().Handle();
   SetFocus(Table());
