@@ -136,44 +136,76 @@ std::vector<double> ChangeRatios(const std::vector<std::int32_t>& stored, const 
   return ratios;
 }
 
-PlotContent MakePlotContent(const RecordCounts& counts, std::optional<double> outputDeadTimeSeconds,
-                            std::string_view separator) {
-  PlotContent content;
-  content.Abscissa = AbscissaOf(counts);
-  const std::size_t n = counts.Stored.size();
-  if (n == 0 || content.Abscissa.Step == 0.0) {
-    content.XScale = NiceScale(0.0, 1.0);
-  } else {
-    // The channels' edges, not their centres, bound the curve.
-    content.XScale = NiceScale(content.Abscissa.Origin,
-                               content.Abscissa.Origin + static_cast<double>(n) * content.Abscissa.Step);
+void PlotExtents::Add(const PlotExtents& other) {
+  if (other.HasX) {
+    XLow = HasX ? std::min(XLow, other.XLow) : other.XLow;
+    XHigh = HasX ? std::max(XHigh, other.XHigh) : other.XHigh;
+    HasX = true;
   }
-  double low = 0.0;
-  double high = 0.0;
+  CountLow = std::min(CountLow, other.CountLow);
+  CountHigh = std::max(CountHigh, other.CountHigh);
+  RatioLow = std::min(RatioLow, other.RatioLow);
+  RatioHigh = std::max(RatioHigh, other.RatioHigh);
+}
+
+PlotExtents ExtentsOf(const RecordCounts& counts, const ChannelAbscissa& abscissa, const std::vector<double>& change) {
+  PlotExtents extents;
+  const std::size_t n = counts.Stored.size();
+  if (n != 0 && abscissa.Step != 0.0) {
+    // The channels' edges, not their centres, bound the curve.
+    const double end = abscissa.Origin + static_cast<double>(n) * abscissa.Step;
+    extents.HasX = true;
+    extents.XLow = std::min(abscissa.Origin, end);
+    extents.XHigh = std::max(abscissa.Origin, end);
+  }
   for (const std::vector<std::int32_t>* curve : {&counts.Stored, &counts.Saved}) {
     for (const std::int32_t c : *curve) {
-      low = std::min<double>(low, c);
-      high = std::max<double>(high, c);
+      extents.CountLow = std::min<double>(extents.CountLow, c);
+      extents.CountHigh = std::max<double>(extents.CountHigh, c);
     }
   }
-  content.CountScale = NiceScale(low, high);
-
-  content.Change = ChangeRatios(counts.Stored, counts.Saved);
-  double lowRatio = 1.0;
-  double highRatio = 1.0;
-  for (const double r : content.Change) {
+  for (const double r : change) {
     if (std::isnan(r)) continue;
-    lowRatio = std::min(lowRatio, r);
-    highRatio = std::max(highRatio, r);
+    extents.RatioLow = std::min(extents.RatioLow, r);
+    extents.RatioHigh = std::max(extents.RatioHigh, r);
   }
+  return extents;
+}
+
+PlotScales ScalesOf(const PlotExtents& extents) {
+  PlotScales scales;
+  scales.X = extents.HasX ? NiceScale(extents.XLow, extents.XHigh) : NiceScale(0.0, 1.0);
+  scales.Count = NiceScale(extents.CountLow, extents.CountHigh);
+  double lowRatio = extents.RatioLow;
+  double highRatio = extents.RatioHigh;
   // No change at all still shows a scale fine enough for one of 0.1 %.
   if (highRatio - lowRatio < 0.002) {
     lowRatio = std::min(lowRatio, 0.999);
     highRatio = std::max(highRatio, 1.001);
   }
-  content.ChangeScale = NiceScale(lowRatio, highRatio, 6);
+  scales.Change = NiceScale(lowRatio, highRatio, 4);
+  return scales;
+}
+
+PlotContent MakePlotContent(const RecordCounts& counts, std::optional<double> outputDeadTimeSeconds,
+                            std::string_view separator) {
+  PlotContent content;
+  content.Abscissa = AbscissaOf(counts);
+  content.Change = ChangeRatios(counts.Stored, counts.Saved);
+  const PlotScales scales = ScalesOf(ExtentsOf(counts, content.Abscissa, content.Change));
+  content.XScale = scales.X;
+  content.CountScale = scales.Count;
+  content.ChangeScale = scales.Change;
   content.Marks = MarkChannels(counts, outputDeadTimeSeconds, separator);
   return content;
+}
+
+std::string LargestChangeText(const RecordCounts& counts, std::string_view separator) {
+  if (counts.Saved.empty()) return {};
+  if (const std::optional<double> largest = LargestChangePercent(counts.Stored, counts.Saved)) {
+    return "Largest change: " + FormatFixed(*largest, 3, separator) + " %";
+  }
+  return "Largest change: none (no count is other than 0)";
 }
 
 std::optional<std::size_t> ChannelAt(const ChannelAbscissa& abscissa, double x, std::size_t channels) {

@@ -92,9 +92,39 @@ struct PlotContent {
   std::vector<ChannelMark> Marks;
 };
 
+// What bounds the curves of one record or several: x at the channels' outer edges (none
+// without channels or a step), the counts with 0, the change with 1.
+struct PlotExtents {
+  bool HasX = false;
+  double XLow = 0.0;
+  double XHigh = 0.0;
+  double CountLow = 0.0;
+  double CountHigh = 0.0;
+  double RatioLow = 1.0;
+  double RatioHigh = 1.0;
+
+  void Add(const PlotExtents& other);
+};
+
+[[nodiscard]] PlotExtents ExtentsOf(const RecordCounts& counts, const ChannelAbscissa& abscissa,
+                                    const std::vector<double>& change);
+
+// The scales of a plot of extents: round numbers, and a change view at least 0.999 .. 1.001
+// wide, so that a change of 0.1 % still shows.
+struct PlotScales {
+  AxisScale X;
+  AxisScale Count;
+  AxisScale Change;
+};
+[[nodiscard]] PlotScales ScalesOf(const PlotExtents& extents);
+
 // outputDeadTimeSeconds: the dead time a save applies, none when it applies no correction.
 [[nodiscard]] PlotContent MakePlotContent(const RecordCounts& counts, std::optional<double> outputDeadTimeSeconds,
                                           std::string_view separator);
+
+// "Largest change: 0.123 %" (LargestChangePercent, three decimals with separator), "Largest
+// change: none (no count is other than 0)"; empty without saved counts.
+[[nodiscard]] std::string LargestChangeText(const RecordCounts& counts, std::string_view separator);
 
 // "channel 12: 1,234,567 counts; count rate × dead time 0.62 (the correction more than doubles
 // the count)" for the tooltip of a mark, channel numbered from 1.

@@ -2,6 +2,7 @@
 
 #include "count_plot_content.h"
 #include "dead_time_text.h"
+#include "path_text.h"
 
 #include <charconv>
 #include <filesystem>
@@ -25,7 +26,8 @@ std::string OutputSettingsText(const ExportSource& source) {
 }
 
 std::string ExportFileName(const ExportSource& source, std::string_view extension) {
-  const std::string stem = std::filesystem::path(source.FileName).stem().string();
+  // A path made from a plain string would read it in the ANSI code page on Windows.
+  const std::string stem = Utf8Text(PathFromUtf8(source.FileName).stem());
   std::string settings = "uncorrected";
   if (source.ApplyCorrection) settings = source.DeadTimeNs ? FormatFixed(*source.DeadTimeNs, 1, ".") + "ns" : "nodeadtime";
   return stem + "_record" + std::to_string(source.Record) + "_" + settings + "." + std::string(extension);

@@ -21,7 +21,10 @@ inline constexpr int kRecordsPreferredHeight = 640;
 // ownerFrame, to the right where the preferred size fits, else to the left, else on the
 // roomier side narrowed to it; only when neither side has room for a usable window does it go
 // over the owner. Never larger than the available area, nor than preferredWidth × preferredHeight.
+// The rectangles and the preferred size in one unit; scale is that unit's pixels per
+// device-independent pixel (a system that hands over device pixels at 144 dpi: 1.5), by which
+// the gap to the owner and the least usable width grow.
 [[nodiscard]] ScreenRect FirstRecordsFrame(const ScreenRect& available, const ScreenRect& ownerFrame,
-                                           int preferredWidth, int preferredHeight);
+                                           int preferredWidth, int preferredHeight, double scale = 1.0);
 
 }  // namespace binx::app

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures that the README shows: the program under Xvfb with an example file opened
 # from the command line, the main window written to docs/main-window.png and the records view,
-# with a disagreeing record selected, to docs/records-window.png. Run as root, the file lies
+# with a disagreeing TL record selected and plotted against temperature, to
+# docs/records-window.png. Run as root, the file lies
 # in a tidy folder (/mnt/lab, in a mount namespace of the script's own) rather than in a
 # temporary one.
 # Usage: scripts/screenshot.sh [PROGRAM]   (default build/release/ui/binx-deadtime)
@@ -84,13 +85,13 @@ mkdir -p "$(dirname "$picture")"
 import -window "$main" "$picture"
 echo "wrote $picture"
 
-# Records, below Help; then the third record, which disagrees with the first.
+# Records, below Help; then the fourth record, a TL record that disagrees with the first.
 xdotool mousemove --window "$main" 645 60 click 1
 records_title="^Records of $(basename "$example")\$"
 wait_until "the records view" has_window "$records_title"
 records=$(window_named "$records_title")
 focus_window "$records"
-xdotool key Down Down Down
+xdotool key Down Down Down Down
 sleep 1
 import -window "$records" "$records_picture"
 echo "wrote $records_picture"

@@ -3,7 +3,13 @@
 #include "plot_export.h"
 #include "text_conversion.h"
 
+#include "app/atomic_save.h"
+#include "app/curve_points.h"
 #include "app/dead_time_text.h"
+#include "app/error_text.h"
+#include "app/failure.h"
+#include "app/path_text.h"
+#include "core/binx_error.h"
 #include "app/record_counts.h"
 
 #include <QChart>
@@ -23,7 +29,10 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
+#include <QXYSeries>
 #include <QList>
 #include <QLocale>
 #include <QLogValueAxis>
@@ -32,58 +41,38 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <span>
 #include <cmath>
 #include <utility>
 
 namespace {
 
 // Replaced whole, not appended point by point, which would lay the line out again each time.
-// Where a record has more than four values to a pixel column, each column keeps its first,
-// lowest, highest and last value: the same line at this width, and laying out and stroking
-// every point of 10^5 would take far longer than the eye can tell.
-template <class T, class Shown>
-QList<QPointF> PointsOf(const std::vector<T>& values, const binx::app::ChannelAbscissa& abscissa, Shown shown,
-                        int columns) {
+QList<QPointF> Points(const std::vector<binx::app::CurvePoint>& curve) {
   QList<QPointF> points;
-  const auto point = [&](std::size_t i) { return QPointF(abscissa.At(i), static_cast<double>(values[i])); };
-  const std::size_t n = values.size();
-  if (columns <= 0 || n <= 4 * static_cast<std::size_t>(columns)) {
-    points.reserve(static_cast<qsizetype>(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      if (shown(values[i])) points.append(point(i));
-    }
-    return points;
-  }
-  points.reserve(4 * columns);
-  const auto width = static_cast<std::size_t>(columns);
-  for (std::size_t column = 0, i = 0; column < width; ++column) {
-    const std::size_t end = (column + 1) * n / width;
-    std::size_t first = end;
-    std::size_t low = end;
-    std::size_t high = end;
-    std::size_t last = end;
-    for (; i < end; ++i) {
-      if (!shown(values[i])) continue;
-      if (first == end) first = low = high = i;
-      if (values[i] < values[low]) low = i;
-      if (values[i] > values[high]) high = i;
-      last = i;
-    }
-    if (first == end) continue;
-    std::size_t kept[] = {first, std::min(low, high), std::max(low, high), last};
-    std::size_t previous = end;
-    for (const std::size_t k : kept) {
-      if (k != previous) points.append(point(k));
-      previous = k;
-    }
-  }
+  points.reserve(static_cast<qsizetype>(curve.size()));
+  for (const binx::app::CurvePoint& p : curve) points.append(QPointF(p.X, p.Y));
   return points;
 }
 
-QList<QPointF> CountPoints(const std::vector<std::int32_t>& counts, const binx::app::ChannelAbscissa& abscissa,
-                           bool positiveOnly, int columns) {
-  // A logarithmic axis has no place for 0 or less.
-  return PointsOf(counts, abscissa, [positiveOnly](std::int32_t c) { return !positiveOnly || c > 0; }, columns);
+QColor ColourOf(const binx::app::CurveStyle& style) {
+  return QColor(static_cast<int>((style.Colour >> 16) & 0xFF), static_cast<int>((style.Colour >> 8) & 0xFF),
+                static_cast<int>(style.Colour & 0xFF));
+}
+
+QPen PenOf(const binx::app::CurveStyle& style) {
+  QPen pen(ColourOf(style), 2.0, style.Dashed ? Qt::DashLine : Qt::SolidLine);
+  pen.setCapStyle(Qt::FlatCap);
+  return pen;
+}
+
+QLineSeries* LineSeries(const QString& objectName) {
+  auto* series = new QLineSeries;
+  series->setObjectName(objectName);
+  // Offscreen and over remote desktops there is often no OpenGL; the raster path is fast
+  // enough for the thinned curves.
+  series->setUseOpenGL(false);
+  return series;
 }
 
 void SetScale(QValueAxis* axis, const binx::app::AxisScale& scale) {
@@ -121,20 +110,17 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   Chart->setObjectName(QStringLiteral("Chart"));
   Chart->setLocalizeNumbers(true);
   Chart->legend()->setAlignment(Qt::AlignTop);
-  StoredSeries = new QLineSeries;
-  StoredSeries->setObjectName(QStringLiteral("StoredSeries"));
+  // A name cut short for room is read whole on hovering.
+  Chart->legend()->setShowToolTips(true);
+  StoredSeries = LineSeries(QStringLiteral("StoredSeries"));
   StoredSeries->setName(QStringLiteral("as stored"));
-  SavedSeries = new QLineSeries;
-  SavedSeries->setObjectName(QStringLiteral("SavedSeries"));
-  SavedSeries->setName(QStringLiteral("as saved"));
-  // Offscreen and over remote desktops there is often no OpenGL; the raster path is fast
-  // enough for a record of 10^5 counts.
-  StoredSeries->setUseOpenGL(false);
-  SavedSeries->setUseOpenGL(false);
+  SavedSeries = LineSeries(QStringLiteral("SavedSeries"));
+  SavedSeries->setName(SavedLegend);
   FailSeries = MarkSeries("FailSeries", "correction fails", QColor(0xc0, 0x00, 0x00));
   NearSeries = MarkSeries("NearSeries", "correction at least doubles", QColor(0xe0, 0x80, 0x00));
-  Chart->addSeries(StoredSeries);
+  // Drawn in the order added: the saved curves, the stored ones over them, the marks on top.
   Chart->addSeries(SavedSeries);
+  Chart->addSeries(StoredSeries);
   Chart->addSeries(NearSeries);
   Chart->addSeries(FailSeries);
 
@@ -151,19 +137,22 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   ChangeChart->setObjectName(QStringLiteral("ChangeChart"));
   ChangeChart->setLocalizeNumbers(true);
   ChangeChart->legend()->hide();
-  ChangeSeries = new QLineSeries;
-  ChangeSeries->setObjectName(QStringLiteral("ChangeSeries"));
+  ChangeSeries = LineSeries(QStringLiteral("ChangeSeries"));
   ChangeSeries->setName(QStringLiteral("saved / stored"));
-  ChangeSeries->setUseOpenGL(false);
   ChangeChart->addSeries(ChangeSeries);
+  Curves.push_back({StoredSeries, SavedSeries, ChangeSeries});
   ChangeXAxis = new QValueAxis;
   ChangeXAxis->setObjectName(QStringLiteral("ChangeXAxis"));
   ChangeXAxis->setLabelFormat(QStringLiteral("%.4g"));
+  // The counts' axis above names the quantity; the room goes to the labels.
+  ChangeXAxis->setTitleVisible(false);
   ChangeChart->addAxis(ChangeXAxis, Qt::AlignBottom);
   ChangeSeries->attachAxis(ChangeXAxis);
   ChangeAxis = new QValueAxis;
   ChangeAxis->setObjectName(QStringLiteral("ChangeAxis"));
   ChangeAxis->setTitleText(QStringLiteral("saved / stored"));
+  // The change view is low: its title in the labels' font fits beside the scale.
+  ChangeAxis->setTitleFont(ChangeAxis->labelsFont());
   ChangeAxis->setLabelFormat(QStringLiteral("%.4f"));
   ChangeChart->addAxis(ChangeAxis, Qt::AlignLeft);
   ChangeSeries->attachAxis(ChangeAxis);
@@ -179,7 +168,7 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
   chvChange = new QChartView(ChangeChart, this);
   chvChange->setObjectName(QStringLiteral("chvChange"));
   chvChange->setRenderHint(QPainter::Antialiasing, false);
-  chvChange->setMinimumHeight(120);
+  chvChange->setMinimumHeight(150);
 
   chkLogCounts = new QCheckBox(QStringLiteral("Logarithmic count axis"), this);
   chkLogCounts->setObjectName(QStringLiteral("chkLogCounts"));
@@ -232,6 +221,9 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
     FollowRange(TimeAxis, Content.XScale, 8);
     FollowRange(ChangeXAxis, Content.XScale, 8);
   });
+  // Zoomed in, the channels in view are thinned to the plot's width afresh: a zoom into a
+  // record of 10^6 counts shows its channels, not the columns of the whole record.
+  connect(TimeAxis, &QValueAxis::rangeChanged, this, &CountPlot::ReplacePoints, Qt::QueuedConnection);
   connect(FailSeries, &QScatterSeries::hovered, this, &CountPlot::MarkHovered);
   connect(NearSeries, &QScatterSeries::hovered, this, &CountPlot::MarkHovered);
   // A wider plot has room for more of the counts. Only the points are replaced, later: new
@@ -240,7 +232,10 @@ CountPlot::CountPlot(QWidget* parent) : QWidget(parent) {
       Chart, &QChart::plotAreaChanged, this,
       [this] {
         const int columns = PlotColumns();
-        const std::size_t longest = std::max(Counts.Stored.size(), Counts.Saved.size());
+        std::size_t longest = 0;
+        for (const binx::app::OverlaidRecord& r : Content.Records) {
+          longest = std::max({longest, r.Counts.Stored.size(), r.Counts.Saved.size()});
+        }
         if (columns != Columns && longest > 4 * static_cast<std::size_t>(std::min(columns, Columns))) ReplacePoints();
       },
       Qt::QueuedConnection);
@@ -254,47 +249,111 @@ int CountPlot::PlotColumns() const {
 
 void CountPlot::Plot(binx::app::RecordCounts counts, std::optional<double> outputDeadTimeSeconds,
                      const QString& note) {
+  const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
+  std::vector<std::pair<std::int64_t, binx::app::RecordCounts>> records;
+  records.emplace_back(Source.Record, std::move(counts));
+  Plot(binx::app::MakeOverlayContent(std::move(records), outputDeadTimeSeconds, separator,
+                                     binx::ui::ToUtf8(SavedLegend)),
+       note);
+}
+
+void CountPlot::Plot(binx::app::OverlayContent content, const QString& note) {
   // A new record starts unzoomed.
   Chart->zoomReset();
-  const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
-  Content = binx::app::MakePlotContent(counts, outputDeadTimeSeconds, separator);
-  Counts = std::move(counts);
+  Content = std::move(content);
   lblPlotNote->setText(note);
-  if (Counts.Saved.empty()) {
-    lblLargestChange->clear();
-  } else if (const std::optional<double> largest = binx::app::LargestChangePercent(Counts.Stored, Counts.Saved)) {
-    lblLargestChange->setText(
-        QStringLiteral("Largest change: %1 %").arg(binx::ui::FromUtf8(binx::app::FormatFixed(*largest, 3, separator))));
-  } else {
-    lblLargestChange->setText(QStringLiteral("Largest change: none (no count is other than 0)"));
+  lblLargestChange->setText(binx::ui::FromUtf8(
+      binx::app::LargestChangeText(CurrentCounts(), binx::ui::ToUtf8(QLocale::system().decimalPoint()))));
+  UseSeriesFor(std::max<std::size_t>(Content.Records.size(), 1));
+  for (std::size_t i = 0; i < Content.Records.size(); ++i) {
+    const binx::app::OverlaidRecord& r = Content.Records[i];
+    Curves[i].Stored->setPen(PenOf(r.Stored));
+    Curves[i].Saved->setPen(PenOf(r.Saved));
+    Curves[i].Change->setPen(QPen(ColourOf(r.Saved), 1.5));
+    Curves[i].Stored->setName(binx::ui::FromUtf8(r.StoredName));
+    // Without saved counts the curve is empty; its name still says what it would be.
+    Curves[i].Saved->setName(r.SavedName.empty() ? SavedLegend : binx::ui::FromUtf8(r.SavedName));
   }
-  const QString xTitle = QString::fromUtf8(binx::app::AxisTitle(Content.Abscissa.Quantity));
+  const QString xTitle = QString::fromUtf8(binx::app::AxisTitle(Content.Quantity));
   TimeAxis->setTitleText(xTitle);
   ChangeXAxis->setTitleText(xTitle);
   Replot();
 }
 
-void CountPlot::SetSavedLegend(const QString& text) { SavedSeries->setName(text); }
+const binx::app::RecordCounts& CountPlot::CurrentCounts() const {
+  static const binx::app::RecordCounts none;
+  return Content.Records.empty() ? none : Content.Records.front().Counts;
+}
 
-void CountPlot::Clear(const QString& note) { Plot(binx::app::RecordCounts{}, std::nullopt, note); }
+void CountPlot::UseSeriesFor(std::size_t records) {
+  if (Curves.size() == records) return;
+  while (Curves.size() > records) {
+    for (QLineSeries* series : {Curves.back().Stored, Curves.back().Saved}) {
+      Chart->removeSeries(series);
+      delete series;
+    }
+    ChangeChart->removeSeries(Curves.back().Change);
+    delete Curves.back().Change;
+    Curves.pop_back();
+  }
+  while (Curves.size() < records) {
+    const QString n = QString::number(Curves.size() + 1);
+    Curves.push_back({LineSeries(QStringLiteral("StoredSeries") + n), LineSeries(QStringLiteral("SavedSeries") + n),
+                      LineSeries(QStringLiteral("ChangeSeries") + n)});
+    ChangeChart->addSeries(Curves.back().Change);
+    Curves.back().Change->attachAxis(ChangeXAxis);
+    Curves.back().Change->attachAxis(ChangeAxis);
+  }
+  // Added again in drawing order: every saved curve, every stored one over them, the marks.
+  for (QAbstractSeries* series : Chart->series()) Chart->removeSeries(series);
+  std::vector<QAbstractSeries*> order;
+  for (const RecordSeries& curves : Curves) order.push_back(curves.Saved);
+  for (const RecordSeries& curves : Curves) order.push_back(curves.Stored);
+  order.push_back(NearSeries);
+  order.push_back(FailSeries);
+  for (QAbstractSeries* series : order) {
+    Chart->addSeries(series);
+    series->attachAxis(TimeAxis);
+    series->attachAxis(CountAxis);
+  }
+}
+
+void CountPlot::SetSavedLegend(const QString& text) {
+  SavedLegend = text;
+  SavedSeries->setName(text);
+}
+
+void CountPlot::Clear(const QString& note) { Plot(binx::app::OverlayContent{}, note); }
 
 void CountPlot::SetExportSource(binx::app::ExportSource source) { Source = std::move(source); }
 
-bool CountPlot::ExportPlot(const QString& path) {
-  if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) return binx::ui::SaveWidgetPng(*chvCounts, path);
-  return binx::ui::SaveWidgetSvg(
-      *chvCounts, path,
-      QStringLiteral("Record %1 of %2, %3")
-          .arg(Source.Record)
-          .arg(binx::ui::FromUtf8(Source.FileName), binx::ui::FromUtf8(binx::app::OutputSettingsText(Source))));
+bool CountPlot::WriteExport(const QString& path, const QByteArray& bytes) {
+  LastExportError.clear();
+  try {
+    if (bytes.isEmpty()) throw binx::BinxError(binx::ErrorKind::StreamWrite);
+    // A window cannot wait for a FIFO's reader, as every save of this window.
+    binx::app::SaveAtomically(binx::app::PathFromUtf8(binx::ui::ToUtf8(path)),
+                              std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                        static_cast<std::size_t>(bytes.size())),
+                              binx::app::ReaderWait::FailAtOnce);
+    return true;
+  } catch (const std::exception&) {
+    LastExportError = binx::ui::FromUtf8(binx::app::WithFullStop(binx::app::CurrentFailure().Message));
+    return false;
+  }
 }
 
-bool CountPlot::ExportCsv(const QString& path) const {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  const std::string text = binx::app::CountsCsv(Source, Counts);
-  return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
-         file.flush();
+bool CountPlot::ExportPlot(const QString& path) {
+  if (path.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) return WriteExport(path, binx::ui::WidgetPng(*chvCounts));
+  return WriteExport(path, binx::ui::WidgetSvg(*chvCounts, QStringLiteral("Record %1 of %2, %3")
+                                                               .arg(Source.Record)
+                                                               .arg(binx::ui::FromUtf8(Source.FileName),
+                                                                    binx::ui::FromUtf8(binx::app::OutputSettingsText(Source)))));
+}
+
+bool CountPlot::ExportCsv(const QString& path) {
+  const std::string text = binx::app::CountsCsv(Source, CurrentCounts());
+  return WriteExport(path, QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 namespace {
@@ -312,14 +371,14 @@ void CountPlot::btnExportPlotClicked() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save plot"), SuggestedPath(Source, "png"),
                                                     QStringLiteral("PNG image (*.png);;SVG drawing (*.svg)"), &filter);
   if (path.isEmpty()) return;
-  if (!ExportPlot(path)) QMessageBox::warning(this, QStringLiteral("Save plot"), QStringLiteral("%1 could not be written.").arg(path));
+  if (!ExportPlot(path)) QMessageBox::warning(this, QStringLiteral("Save plot"), LastExportError);
 }
 
 void CountPlot::btnExportCsvClicked() {
   const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save channels"), SuggestedPath(Source, "csv"),
                                                     QStringLiteral("Comma-separated values (*.csv)"));
   if (path.isEmpty()) return;
-  if (!ExportCsv(path)) QMessageBox::warning(this, QStringLiteral("Save channels"), QStringLiteral("%1 could not be written.").arg(path));
+  if (!ExportCsv(path)) QMessageBox::warning(this, QStringLiteral("Save channels"), LastExportError);
 }
 
 void CountPlot::btnResetZoomClicked() {
@@ -340,18 +399,13 @@ bool CountPlot::eventFilter(QObject* watched, QEvent* event) {
 
 void CountPlot::ShowReadout(const QPoint& viewportPosition) {
   const QPointF inChart = Chart->mapFromScene(chvCounts->mapToScene(viewportPosition));
-  if (Counts.Stored.empty() || !Chart->plotArea().contains(inChart)) {
+  if (CurrentCounts().Stored.empty() || !Chart->plotArea().contains(inChart)) {
     lblReadout->clear();
     return;
   }
   const QPointF value = Chart->mapToValue(inChart, StoredSeries);
-  const std::optional<std::size_t> channel = binx::app::ChannelAt(Content.Abscissa, value.x(), Counts.Stored.size());
-  if (!channel) {
-    lblReadout->clear();
-    return;
-  }
   const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
-  lblReadout->setText(binx::ui::FromUtf8(binx::app::ReadoutText(Content.Abscissa, Counts, *channel, separator)));
+  lblReadout->setText(binx::ui::FromUtf8(binx::app::OverlayReadout(Content, value.x(), separator)));
 }
 
 void CountPlot::chkLogCountsToggled(bool checked) {
@@ -364,23 +418,34 @@ void CountPlot::MarkHovered(const QPointF& point, bool state) {
     QToolTip::hideText();
     return;
   }
-  // The mark nearest the pointer along the channels.
-  const binx::app::ChannelMark* nearest = nullptr;
-  double distance = 0.0;
-  for (const binx::app::ChannelMark& mark : Content.Marks) {
-    const double d = std::abs(Content.Abscissa.At(mark.Channel) - point.x());
-    if (nearest == nullptr || d < distance) {
-      nearest = &mark;
-      distance = d;
+  // The hovered point is a drawn mark: the one at its channel's centre and count.
+  std::optional<std::pair<std::size_t, const binx::app::ChannelMark*>> nearest;
+  double dx = 0.0;
+  double dy = 0.0;
+  for (std::size_t r = 0; r < Content.Records.size(); ++r) {
+    const binx::app::OverlaidRecord& record = Content.Records[r];
+    for (const binx::app::ChannelMark& mark : record.Content.Marks) {
+      const double x = std::abs(record.Content.Abscissa.At(mark.Channel) - point.x());
+      const double y = std::abs(mark.Stored - point.y());
+      if (!nearest || x < dx || (x == dx && y < dy)) {
+        nearest = std::pair(r, &mark);
+        dx = x;
+        dy = y;
+      }
     }
   }
-  if (nearest != nullptr) QToolTip::showText(QCursor::pos(), QString::fromUtf8(binx::app::MarkText(*nearest)), chvCounts);
+  if (nearest) {
+    QToolTip::showText(QCursor::pos(),
+                       QString::fromUtf8(binx::app::OverlayMarkText(Content, nearest->first, *nearest->second)),
+                       chvCounts);
+  }
 }
 
 void CountPlot::UseCountAxis(bool logarithmic) {
   // The old points would be fitted to the new axis first, zeros and all.
-  StoredSeries->clear();
-  SavedSeries->clear();
+  for (QAbstractSeries* series : Chart->series()) {
+    if (auto* line = qobject_cast<QXYSeries*>(series)) line->clear();
+  }
   if (CountAxis != nullptr) {
     Chart->removeAxis(CountAxis);
     delete CountAxis;
@@ -405,21 +470,26 @@ void CountPlot::UseCountAxis(bool logarithmic) {
 
 void CountPlot::Replot() {
   const bool logarithmic = qobject_cast<QLogValueAxis*>(CountAxis) != nullptr;
-  // An empty plot has no scale to show.
-  TimeAxis->setVisible(!Counts.Stored.empty());
-  CountAxis->setVisible(!Counts.Stored.empty());
-  chvChange->setVisible(!Counts.Saved.empty());
-  btnExportPlot->setEnabled(!Counts.Stored.empty());
-  btnExportCsv->setEnabled(!Counts.Stored.empty());
-  lblReadout->clear();
+  const bool anyCounts = !CurrentCounts().Stored.empty();
+  bool anySaved = false;
   double high = 0.0;
   std::int32_t lowPositive = 0;
-  for (const std::vector<std::int32_t>* counts : {&Counts.Stored, &Counts.Saved}) {
-    for (const std::int32_t c : *counts) {
-      high = std::max<double>(high, c);
-      if (c > 0 && (lowPositive == 0 || c < lowPositive)) lowPositive = c;
+  for (const binx::app::OverlaidRecord& r : Content.Records) {
+    anySaved = anySaved || !r.Counts.Saved.empty();
+    for (const std::vector<std::int32_t>* counts : {&r.Counts.Stored, &r.Counts.Saved}) {
+      for (const std::int32_t c : *counts) {
+        high = std::max<double>(high, c);
+        if (c > 0 && (lowPositive == 0 || c < lowPositive)) lowPositive = c;
+      }
     }
   }
+  // An empty plot has no scale to show.
+  TimeAxis->setVisible(anyCounts);
+  CountAxis->setVisible(anyCounts);
+  chvChange->setVisible(anySaved);
+  btnExportPlot->setEnabled(anyCounts);
+  btnExportCsv->setEnabled(anyCounts);
+  lblReadout->clear();
   // A range that ends before it starts gives a negative step, plotted as it is.
   SetScale(TimeAxis, Content.XScale);
   SetScale(ChangeXAxis, Content.XScale);
@@ -437,15 +507,34 @@ void CountPlot::Replot() {
 void CountPlot::ReplacePoints() {
   const bool logarithmic = qobject_cast<QLogValueAxis*>(CountAxis) != nullptr;
   Columns = PlotColumns();
-  StoredSeries->replace(CountPoints(Counts.Stored, Content.Abscissa, logarithmic, Columns));
-  SavedSeries->replace(CountPoints(Counts.Saved, Content.Abscissa, logarithmic, Columns));
-  ChangeSeries->replace(PointsOf(Content.Change, Content.Abscissa, [](double r) { return !std::isnan(r); }, Columns));
   QList<QPointF> fails;
   QList<QPointF> nears;
-  for (const binx::app::ChannelMark* mark : binx::app::MarksToDraw(Content.Marks, Counts.Stored.size(), Columns)) {
-    (mark->Risk == binx::app::ChannelRisk::Fails ? fails : nears)
-        .append(QPointF(Content.Abscissa.At(mark->Channel), mark->Stored));
+  for (std::size_t i = 0; i < Curves.size(); ++i) {
+    if (i >= Content.Records.size()) {
+      for (QLineSeries* series : {Curves[i].Stored, Curves[i].Saved, Curves[i].Change}) series->clear();
+      continue;
+    }
+    const binx::app::OverlaidRecord& r = Content.Records[i];
+    const binx::app::ChannelAbscissa& abscissa = r.Content.Abscissa;
+    const binx::app::ChannelSpan span =
+        binx::app::ChannelsIn(abscissa, TimeAxis->min(), TimeAxis->max(), r.Counts.Stored.size());
+    Curves[i].Stored->replace(Points(binx::app::CountPoints(r.Counts.Stored, abscissa, span, logarithmic, Columns)));
+    Curves[i].Saved->replace(Points(binx::app::CountPoints(r.Counts.Saved, abscissa, span, logarithmic, Columns)));
+    Curves[i].Change->replace(Points(binx::app::RatioPoints(r.Content.Change, abscissa, span, Columns)));
+    // One mark of each kind per pixel column of the channels in view.
+    std::vector<binx::app::ChannelMark> inView;
+    for (const binx::app::ChannelMark& mark : r.Content.Marks) {
+      if (mark.Channel >= span.First && mark.Channel < span.End) inView.push_back(mark);
+    }
+    for (const binx::app::ChannelMark* mark : binx::app::MarksToDraw(inView, span.End - span.First, Columns)) {
+      (mark->Risk == binx::app::ChannelRisk::Fails ? fails : nears)
+          .append(QPointF(abscissa.At(mark->Channel), mark->Stored));
+    }
   }
   FailSeries->replace(fails);
   NearSeries->replace(nears);
+  // The marks' names take the legend's room only where there are marks.
+  for (QScatterSeries* series : {FailSeries, NearSeries}) {
+    for (QLegendMarker* marker : Chart->legend()->markers(series)) marker->setVisible(series->count() > 0);
+  }
 }

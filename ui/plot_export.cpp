@@ -1,5 +1,6 @@
 #include "plot_export.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QSvgGenerator>
@@ -7,7 +8,7 @@
 
 namespace binx::ui {
 
-bool SaveWidgetPng(QWidget& widget, const QString& path) {
+QByteArray WidgetPng(QWidget& widget) {
   // At scale 1, not the screen's: the file has the plot's size whatever screen drew it.
   QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::white);
@@ -15,19 +16,26 @@ bool SaveWidgetPng(QWidget& widget, const QString& path) {
     QPainter painter(&image);
     widget.render(&painter);
   }
-  return image.save(path, "PNG");
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return {};
+  return bytes;
 }
 
-bool SaveWidgetSvg(QWidget& widget, const QString& path, const QString& title) {
+QByteArray WidgetSvg(QWidget& widget, const QString& title) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly)) return {};
   QSvgGenerator svg;
-  svg.setFileName(path);
+  svg.setOutputDevice(&buffer);
   svg.setSize(widget.size());
   svg.setViewBox(QRect(QPoint(0, 0), widget.size()));
   svg.setTitle(title);
   QPainter painter;
-  if (!painter.begin(&svg)) return false;
+  if (!painter.begin(&svg)) return {};
   widget.render(&painter);
-  return painter.end();
+  if (!painter.end()) return {};
+  return bytes;
 }
 
 }  // namespace binx::ui

@@ -2,6 +2,7 @@
 
 #include "app/opened_file.h"
 #include "app/record_counts.h"
+#include "app/records_table.h"
 #include "core/extended_float.h"
 
 #include <QAbstractTableModel>
@@ -9,39 +10,48 @@
 #include <QSortFilterProxyModel>
 #include <QString>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-// The rows of a records listing, one per record, in file order. Texts are made when asked
-// for, so a listing of many thousand records costs no more than the listing itself.
+// The rows of a records listing, one per record, in file order: binx::app::RecordsTable as a
+// Qt model. Texts are made when asked for, so a listing of many thousand records costs no more
+// than the listing itself.
 class RecordsModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  // After the survey's columns, what identifies the measurement, read for display only.
   enum Column {
-    ColRecord, ColOffset, ColType, ColPoints, ColDTenabled, ColDeadTime, ColAgrees, ColRewrite,
-    ColPosition, ColRun, ColSet, ColGrain, ColSample, ColumnCount
+    ColRecord = binx::app::ColRecord,
+    ColOffset = binx::app::ColOffset,
+    ColType = binx::app::ColType,
+    ColPoints = binx::app::ColPoints,
+    ColDTenabled = binx::app::ColDTenabled,
+    ColDeadTime = binx::app::ColDeadTime,
+    ColAgrees = binx::app::ColAgrees,
+    ColRewrite = binx::app::ColRewrite,
+    ColPosition = binx::app::ColPosition,
+    ColRun = binx::app::ColRun,
+    ColSet = binx::app::ColSet,
+    ColGrain = binx::app::ColGrain,
+    ColSample = binx::app::ColSample,
+    ColumnCount = binx::app::RecordsColumnCount
   };
-  // The value a column sorts by (a number, never its text), and whether a row is marked: it
-  // disagrees with the reference record or stops every save.
-  static constexpr int SortRole = Qt::UserRole;
+  // Whether a row is marked: it disagrees with the reference record or stops every save.
   static constexpr int MarkedRole = Qt::UserRole + 1;
 
   explicit RecordsModel(QObject* parent = nullptr);
 
   // Replaces every row; the dead times are written with the system locale's decimal separator
-  // as it is now. file is the listing's, borrowed until the next SetListing (nullptr for none):
-  // the rewrite column tries each shown record's save on a copy of it.
+  // as it is now. file is the listing's, borrowed until the next SetListing (nullptr for none).
   void SetListing(binx::app::RecordListing listing, const binx::app::OpenedFile* file = nullptr);
-  [[nodiscard]] const binx::app::RecordListing& Listing() const { return Records; }
-  // The Output settings as they stand (no dead time: the text does not read as one); the
-  // rewrite column says which records a save with them would fail on.
+  [[nodiscard]] const binx::app::RecordListing& Listing() const { return Table.Listing(); }
+  [[nodiscard]] const binx::app::RecordsTable& Rows() const { return Table; }
+  // The Output settings as they stand (no dead time: the text does not read as one).
   void SetOutputSettings(bool applyCorrection, std::optional<binx::Extended> requestedDeadTimeNs);
 
   [[nodiscard]] bool Marked(int row) const;
-  // Numbers are compared as numbers; a NaN dead time sorts after every other.
   [[nodiscard]] bool SortsBefore(int leftRow, int rightRow, int column) const;
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -50,19 +60,8 @@ class RecordsModel : public QAbstractTableModel {
   [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  private:
-  [[nodiscard]] QString Text(int row, int column) const;
-  [[nodiscard]] double SortKey(int row, int column) const;
-  // Worked out only for the rows asked for, once per setting: a save's trial of each of many
-  // thousand records would cost more than listing them.
-  [[nodiscard]] const std::optional<std::string>& SaveFailure(int row) const;
-
-  binx::app::RecordListing Records;
-  const binx::app::OpenedFile* File = nullptr;
-  bool ApplyCorrection = false;
-  std::optional<binx::Extended> RequestedDeadTimeNs = 0.0L;
-  mutable std::vector<std::optional<std::optional<std::string>>> SaveFailures;
+  binx::app::RecordsTable Table;
   QIcon WarningIcon;
-  std::string DecimalSeparator;
 };
 
 // The records as the view shows them: sorted by any column, and if asked, only the marked
@@ -83,7 +82,3 @@ class RecordsProxy : public QSortFilterProxyModel {
   RecordsModel* Source;
   bool OnlyMarked = false;
 };
-
-// The rows of model (its display texts) as tab-separated lines under a line of the column
-// titles, each line ended by a line feed.
-[[nodiscard]] QString TabSeparatedRows(const QAbstractItemModel& model, const QList<int>& rows);

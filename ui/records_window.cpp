@@ -11,7 +11,9 @@
 #include "app/opened_file.h"
 #include "app/path_text.h"
 #include "app/record_counts.h"
+#include "app/records_plot.h"
 #include "app/records_view_content.h"
+#include "app/records_window_place.h"
 #include "core/binx_error.h"
 
 #include <QAccessible>
@@ -45,35 +47,18 @@ QAccessibleInterface* AccessibleAsFrame(const QString& className, QObject* objec
   return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
 }
 
-// The size the window asks for where the screen has room (device-independent pixels).
-constexpr QSize kPreferredSize(780, 640);
-// Narrower than this, the table's columns and the plot are of little use: better over the owner.
-constexpr int kUsableWidth = 420;
-constexpr int kGapToOwner = 8;
-
-const QString kNoSelection = QStringLiteral("Select a record to plot its counts.");
+constexpr QSize kPreferredSize(binx::app::kRecordsPreferredWidth, binx::app::kRecordsPreferredHeight);
 
 QString Sentence(const std::string& message) { return binx::ui::FromUtf8(binx::app::WithFullStop(message)); }
 
 }  // namespace
 
 QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame) {
-  QSize size = preferredFrame.boundedTo(available.size());
-  const int roomRight = available.x() + available.width() - (ownerFrame.x() + ownerFrame.width()) - kGapToOwner;
-  const int roomLeft = ownerFrame.x() - available.x() - kGapToOwner;
-  int x = 0;
-  if (roomRight >= size.width()) {
-    x = ownerFrame.x() + ownerFrame.width() + kGapToOwner;
-  } else if (roomLeft >= size.width()) {
-    x = ownerFrame.x() - kGapToOwner - size.width();
-  } else if (std::max(roomRight, roomLeft) >= std::min(kUsableWidth, size.width())) {
-    size.setWidth(std::max(roomRight, roomLeft));
-    x = roomRight >= roomLeft ? ownerFrame.x() + ownerFrame.width() + kGapToOwner : available.x();
-  } else {
-    x = available.x() + available.width() - size.width();
-  }
-  const int y = std::clamp(ownerFrame.y(), available.y(), available.y() + available.height() - size.height());
-  return {QPoint(x, y), size};
+  const binx::app::ScreenRect frame = binx::app::FirstRecordsFrame(
+      {available.x(), available.y(), available.width(), available.height()},
+      {ownerFrame.x(), ownerFrame.y(), ownerFrame.width(), ownerFrame.height()}, preferredFrame.width(),
+      preferredFrame.height());
+  return {frame.X, frame.Y, frame.Width, frame.Height};
 }
 
 TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
@@ -125,13 +110,8 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   QHeaderView* header = tblRecords->horizontalHeader();
   header->setStretchLastSection(true);
   const int digit = tblRecords->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  for (const auto& [column, digits] : {std::pair{RecordsModel::ColRecord, 9}, {RecordsModel::ColOffset, 12},
-                                       {RecordsModel::ColType, 11}, {RecordsModel::ColPoints, 10},
-                                       {RecordsModel::ColDTenabled, 10}, {RecordsModel::ColDeadTime, 14},
-                                       {RecordsModel::ColAgrees, 7}, {RecordsModel::ColRewrite, 24},
-                                       {RecordsModel::ColPosition, 9}, {RecordsModel::ColRun, 6},
-                                       {RecordsModel::ColSet, 6}, {RecordsModel::ColGrain, 7}}) {
-    header->resizeSection(column, digits * digit);
+  for (int column = 0; column < RecordsModel::ColumnCount; ++column) {
+    if (const int digits = binx::app::ColumnWidthInDigits(column); digits > 0) header->resizeSection(column, digits * digit);
   }
   // In file order at first, which is the order of the record numbers.
   header->setSortIndicator(RecordsModel::ColRecord, Qt::AscendingOrder);
@@ -161,8 +141,8 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
       "them."));
   splRecords->addWidget(tblRecords);
   splRecords->addWidget(pltCounts);
-  splRecords->setStretchFactor(0, 1);
-  splRecords->setStretchFactor(1, 1);
+  splRecords->setStretchFactor(0, 2);
+  splRecords->setStretchFactor(1, 3);
 
   // The table's own Ctrl+C copies one cell, should the key reach it; whole rows are wanted.
   tblRecords->installEventFilter(this);
@@ -177,6 +157,8 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
 
   connect(chkOnlyMarked, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyMarkedToggled);
   connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::PlotCurrent);
+  // Several selected records are plotted together.
+  connect(tblRecords->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmRecords::PlotCurrent);
   // As the Output group starts: unticked, 0.
   SetOutputSettings(false, QStringLiteral("0"));
   ShowRecordsOf(nullptr);
@@ -212,6 +194,7 @@ void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, const std::op
   lblCount->setVisible(!lblCount->text().isEmpty());
   ShowEmptyState();
   if (keep != 0) SelectRecord(keep);
+  PlotStale = true;
   PlotCurrent();
 }
 
@@ -228,6 +211,7 @@ void TfrmRecords::SetOutputSettings(bool applyCorrection, const QString& deadTim
   Model->SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
   pltCounts->SetSavedLegend(binx::ui::FromUtf8(binx::app::SavedLegend(
       ApplyCorrection, RequestedDeadTimeNs, binx::ui::ToUtf8(QLocale::system().decimalPoint()))));
+  PlotStale = true;
   PlotCurrent();
 }
 
@@ -282,11 +266,14 @@ bool TfrmRecords::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmRecords::CopySelectedRows() {
-  QList<int> rows;
-  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) rows << index.row();
-  if (rows.isEmpty()) return;
-  std::sort(rows.begin(), rows.end());
-  QApplication::clipboard()->setText(TabSeparatedRows(*Proxy, rows));
+  QList<int> shown;
+  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
+  if (shown.isEmpty()) return;
+  // In the order the table shows them.
+  std::sort(shown.begin(), shown.end());
+  std::vector<std::size_t> rows;
+  for (const int row : shown) rows.push_back(static_cast<std::size_t>(Proxy->mapToSource(Proxy->index(row, 0)).row()));
+  QApplication::clipboard()->setText(binx::ui::FromUtf8(Model->Rows().TabSeparated(rows)));
 }
 
 std::int64_t TfrmRecords::CurrentRecordNumber() const {
@@ -306,50 +293,29 @@ void TfrmRecords::SelectRecord(std::int64_t number) {
 }
 
 void TfrmRecords::PlotCurrent() {
+  // The current record first, then the other selected ones in the order the table shows them.
+  std::vector<std::size_t> rows;
   const QModelIndex current = Proxy->mapToSource(tblRecords->currentIndex());
-  if (File == nullptr || !current.isValid()) {
-    pltCounts->Clear(File == nullptr ? QStringLiteral("No file is open.") : kNoSelection);
+  if (current.isValid()) rows.push_back(static_cast<std::size_t>(current.row()));
+  QList<int> shown;
+  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
+  std::sort(shown.begin(), shown.end());
+  for (const int row : shown) {
+    const auto source = static_cast<std::size_t>(Proxy->mapToSource(Proxy->index(row, 0)).row());
+    if (rows.empty() || source != rows.front()) rows.push_back(source);
+  }
+  // A click moves the current row and the selection, each telling of it.
+  if (!PlotStale && rows == PlottedRows) return;
+  PlotStale = false;
+  PlottedRows = rows;
+  const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
+  binx::app::RecordsPlot plot = binx::app::PlotOfRows(
+      File, Model->Listing(), rows,
+      {ApplyCorrection, RequestedDeadTimeNs, binx::ui::ToUtf8(DeadTimeTextError), separator});
+  if (plot.Export) pltCounts->SetExportSource(std::move(*plot.Export));
+  if (!plot.Content) {
+    pltCounts->Clear(binx::ui::FromUtf8(plot.Note));
     return;
   }
-  const binx::RecordReport& record = Model->Listing().Records[static_cast<std::size_t>(current.row())].Report;
-  if (record.Roi) {
-    pltCounts->Clear(QStringLiteral("Record %1 is ROI: region definitions, no counts.").arg(record.Number));
-    return;
-  }
-  if (!record.Correctable) {
-    const QString name = QString::fromLatin1(binx::app::MeasTypeName(record.MeasType));
-    pltCounts->Clear(QStringLiteral("Record %1 is %2: its counts are not corrected.")
-                         .arg(record.Number)
-                         .arg(name == QLatin1String("-") ? QStringLiteral("of type %1").arg(record.MeasType) : name));
-    return;
-  }
-  try {
-    // Without a dead time to save with, the stored counts alone.
-    const binx::app::RecordCounts counts =
-        binx::app::ReadRecordCounts(*File, record, RequestedDeadTimeNs ? ApplyCorrection : false,
-                                    RequestedDeadTimeNs.value_or(0.0L));
-    const std::optional<double> outputDeadTime =
-        RequestedDeadTimeNs && ApplyCorrection ? std::optional<double>(static_cast<double>(*RequestedDeadTimeNs) * 1e-9)
-                                               : std::nullopt;
-    pltCounts->SetExportSource({File->Path.string(), record.Number, ApplyCorrection,
-                                RequestedDeadTimeNs ? std::optional<double>(static_cast<double>(*RequestedDeadTimeNs))
-                                                    : std::nullopt});
-    // A record whose channel time fails stops every save, whatever the dead time text.
-    if (counts.RewriteError && (RequestedDeadTimeNs || counts.Time.Fault != binx::FpFault::None)) {
-      // Its stored counts are still shown, with the channels the correction fails on marked.
-      pltCounts->Plot(counts, outputDeadTime,
-                      QStringLiteral("Record %1 cannot be rewritten: %2")
-                          .arg(record.Number)
-                          .arg(Sentence(counts.RewriteError->what())));
-    } else if (!RequestedDeadTimeNs) {
-      binx::app::RecordCounts storedOnly = counts;
-      storedOnly.Saved.clear();
-      pltCounts->Plot(std::move(storedOnly), std::nullopt,
-                      QStringLiteral("No counts as saved: %1").arg(DeadTimeTextError));
-    } else {
-      pltCounts->Plot(counts, outputDeadTime, QString());
-    }
-  } catch (const std::exception&) {
-    pltCounts->Clear(Sentence(binx::app::CurrentFailure().Message));
-  }
+  pltCounts->Plot(std::move(*plot.Content), binx::ui::FromUtf8(plot.Note));
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CountPlot;
 class QAction;
@@ -25,11 +26,7 @@ namespace binx::app {
 struct OpenedFile;
 }
 
-// Where the records window first opens, its frame in the coordinates of the screen's available
-// area (device-independent pixels, so the same at any scaling): beside ownerFrame, to the right
-// where the preferred size fits, else to the left, else on the roomier side narrowed to it;
-// only when neither side has room for a usable window does it go over the owner. Never larger
-// than the available area, nor than preferredFrame.
+// binx::app::FirstRecordsFrame in Qt's device-independent pixels, the same at any scaling.
 [[nodiscard]] QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame);
 
 // The records of the file the main window describes, one row each, with the counts of the
@@ -77,6 +74,8 @@ class TfrmRecords : public QWidget {
   bool ApplyCorrection = false;
   std::optional<binx::Extended> RequestedDeadTimeNs = 0.0L;
   QString DeadTimeTextError;
+  std::vector<std::size_t> PlottedRows;  // the rows of the plot as it stands
+  bool PlotStale = true;                 // the file or the settings have changed since
 
   RecordsModel* Model = nullptr;
   RecordsProxy* Proxy = nullptr;

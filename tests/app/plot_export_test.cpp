@@ -61,7 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "corrected with 24.7 ns"},
                       NameCase{{"run1.binx", 3, false, 24.7}, "svg", "run1_record3_uncorrected.svg", "uncorrected"},
                       NameCase{{"a.b.binx", 1, true, std::nullopt}, "csv", "a.b_record1_nodeadtime.csv",
-                               "no dead time"}));
+                               "no dead time"},
+                      // Read as UTF-8 on every system, not in Windows' ANSI code page.
+                      NameCase{{"Pr\xC3\xBC" "fung \xCE\xB1.binx", 2, false, 0.0}, "csv",
+                               "Pr\xC3\xBC" "fung \xCE\xB1_record2_uncorrected.csv", "uncorrected"}));
 
 // For each record, what the export writes is its counts as stored and what the whole file's
 // rewrite writes for it.

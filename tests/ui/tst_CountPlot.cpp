@@ -9,7 +9,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +65,9 @@ class tst_CountPlot : public QObject {
   void anExportThatCannotBeWrittenSaysSo();
   void zoomsInAndBack();
   void readsOutTheChannelUnderThePointer();
+  void theStoredCurveStaysInSightWhereTheCurvesAgree();
+  void aZoomDrawsTheChannelsInView();
+  void aFailedExportLeavesNothingAndSaysWhy();
 
  private:
   template <class T>
@@ -278,6 +283,47 @@ void tst_CountPlot::readsOutTheChannelUnderThePointer() {
   // Outside the plot area there is nothing to read.
   QTest::mouseMove(view->viewport(), QPoint(1, 1));
   QTRY_COMPARE(readout->text(), QString());
+}
+
+void tst_CountPlot::theStoredCurveStaysInSightWhereTheCurvesAgree() {
+  plot_->Plot(CountsOf(Curve(1, 0, 1, 1, {10, 20, 30, 40}), 24.7), 24.7e-9, QString());
+  auto* stored = Find<QLineSeries>("StoredSeries");
+  auto* saved = Find<QLineSeries>("SavedSeries");
+  QCOMPARE(stored->points(), saved->points());
+  // Dashed, and drawn after the saved curve, so over it.
+  QCOMPARE(stored->pen().style(), Qt::DashLine);
+  QCOMPARE(saved->pen().style(), Qt::SolidLine);
+  QVERIFY(stored->pen().color() != saved->pen().color());
+  const QList<QAbstractSeries*> order = Find<QChartView>("chvCounts")->chart()->series();
+  QVERIFY(order.indexOf(stored) > order.indexOf(saved));
+}
+
+void tst_CountPlot::aZoomDrawsTheChannelsInView() {
+  // 200,000 channels of 0.1 ms: far more than the plot's columns, so the whole is thinned.
+  std::vector<std::int32_t> counts(200000, 50);
+  for (std::size_t i = 0; i < counts.size(); i += 2) counts[i] = 60;
+  plot_->Plot(CountsOf(Curve(1, 0, 20, 1, counts), 24.7), 24.7e-9, QString());
+  auto* stored = Find<QLineSeries>("StoredSeries");
+  QVERIFY(stored->count() < 20000);
+  // Zoomed to 10 ms, 100 channels: every one of them is drawn.
+  Find<QValueAxis>("TimeAxis")->setRange(5.0, 5.01);
+  QTRY_VERIFY(stored->count() > 0 && stored->count() < 110);
+  QTRY_VERIFY(stored->points().first().x() < 5.0 && stored->points().last().x() > 5.01);
+  QVERIFY(stored->count() >= 100);
+  QTest::mouseClick(Find<QPushButton>("btnResetZoom"), Qt::LeftButton);
+  QTRY_VERIFY(stored->count() > 110 && stored->count() < 20000);
+}
+
+void tst_CountPlot::aFailedExportLeavesNothingAndSaysWhy() {
+  plot_->Plot(CountsOf(Curve(1, 0, 1, 1, {10, 20}), 24.7), 24.7e-9, QString());
+  const QTemporaryDir dir;
+  // A folder where the file would go is never replaced.
+  QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("plot.png")));
+  QVERIFY(!plot_->ExportPlot(dir.filePath(QStringLiteral("plot.png"))));
+  QVERIFY2(plot_->ExportError().startsWith(QStringLiteral("Cannot create file")), qPrintable(plot_->ExportError()));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+           QStringList{QStringLiteral("plot.png")});
+  QVERIFY(QFileInfo(dir.filePath(QStringLiteral("plot.png"))).isDir());
 }
 
 QTEST_MAIN(tst_CountPlot)

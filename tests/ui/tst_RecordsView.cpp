@@ -17,6 +17,8 @@
 #include <QColor>
 #include <QHeaderView>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QSet>
 #include <QLabel>
 #include <QLineSeries>
 #include <QLogValueAxis>
@@ -106,6 +108,7 @@ class tst_RecordsView : public QObject {
   void stopsAtADamagedHeaderWithTheReason();
   void plotsStoredAndSavedCounts();
   void aLongRecordKeepsEveryPeakAndDip();
+  void overlaysTheSelectedRecords();
   void emptyOrPartPlotWithItsSentence_data();
   void emptyOrPartPlotWithItsSentence();
   void showInFrontRestoresAMinimisedWindow();
@@ -372,6 +375,35 @@ void tst_RecordsView::aLongRecordKeepsEveryPeakAndDip() {
   view_->resize(1400, 600);
   QTRY_VERIFY(Series("StoredSeries")->count() > narrow);
   keepsExtremes();
+}
+
+void tst_RecordsView::overlaysTheSelectedRecords() {
+  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SelectRecord(1);
+  // Records 4 and 10 join record 1; the XRF record has no counts to overlay.
+  for (const int number : {4, 10, 2}) {
+    for (int r = 0; r < Rows()->rowCount(); ++r) {
+      if (Rows()->index(r, RecordsModel::ColRecord).data().toInt() == number) {
+        table_->selectionModel()->select(Rows()->index(r, 0),
+                                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      }
+    }
+  }
+  QCOMPARE(Series("StoredSeries")->name(), QStringLiteral("record 1 as stored"));
+  QCOMPARE(Series("SavedSeries2")->name(), QStringLiteral("record 4 as saved with 24.7 ns"));
+  QCOMPARE(Series("StoredSeries3")->name(), QStringLiteral("record 10 as stored"));
+  QCOMPARE(Series("StoredSeries3")->count(), 2);
+  QVERIFY(Series("StoredSeries4") == nullptr);
+  QCOMPARE(PlotNote(), QStringLiteral("Record 2 has no corrected counts to overlay."));
+  // Each record in a colour of its own.
+  QSet<QRgb> colours;
+  for (const char* name : {"StoredSeries", "StoredSeries2", "StoredSeries3"}) colours.insert(Series(name)->pen().color().rgb());
+  QCOMPARE(colours.size(), 3);
+  // One record again, as a click selects it: its two curves, named as before.
+  table_->selectionModel()->setCurrentIndex(Rows()->index(3, 0),
+                                            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QCOMPARE(Series("StoredSeries")->name(), QStringLiteral("as stored"));
+  QVERIFY(Series("StoredSeries2") == nullptr);
 }
 
 void tst_RecordsView::emptyOrPartPlotWithItsSentence_data() {

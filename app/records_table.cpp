@@ -1,0 +1,210 @@
+#include "records_table.h"
+
+#include "dead_time_text.h"
+#include "records_view_content.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <utility>
+
+namespace binx::app {
+
+namespace {
+
+const char* const kColumnTitles[RecordsColumnCount] = {
+    "record", "offset", "type", "points", "DTenabled", "dead time (ns)", "agrees", "rewrite",
+    "position", "run", "set", "grain", "sample"};
+
+const int kWidthsInDigits[RecordsColumnCount] = {9, 12, 11, 10, 10, 14, 7, 24, 9, 6, 6, 7, 0};
+
+// The order of the agrees column: the reference, those that agree, those that do not.
+int AgreementRank(ReferenceAgreement agreement) {
+  switch (agreement) {
+    case ReferenceAgreement::Reference: return 0;
+    case ReferenceAgreement::Agrees: return 1;
+    case ReferenceAgreement::Differs: return 2;
+    case ReferenceAgreement::NotComparable: return 3;
+    case ReferenceAgreement::NotCorrectable: break;
+  }
+  return 4;
+}
+
+bool ValidColumn(int column) { return column >= 0 && column < RecordsColumnCount; }
+
+// One code point's length from its first byte, 0 for a byte no UTF-8 sequence starts with.
+std::size_t SequenceLength(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+bool IsUtf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = SequenceLength(lead);
+    if (length == 0 || i + length > text.size()) return false;
+    std::uint32_t code = length == 1 ? lead : lead & (0xFFu >> (length + 1));
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return false;
+    i += length;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* RecordsColumnTitle(int column) { return ValidColumn(column) ? kColumnTitles[column] : ""; }
+
+bool LeftAligned(int column) {
+  return column == ColType || column == ColAgrees || column == ColRewrite || column == ColSample;
+}
+
+int ColumnWidthInDigits(int column) { return ValidColumn(column) ? kWidthsInDigits[column] : 0; }
+
+std::string SampleText(const std::string& sample) {
+  const bool utf8 = IsUtf8(sample);
+  std::string text;
+  text.reserve(sample.size() * 2);
+  for (const char c : sample) {
+    const auto byte = static_cast<unsigned char>(c);
+    // A tab or line end would break a row of the copied text in two.
+    if (byte < 0x20 || byte == 0x7F) {
+      text += ' ';
+    } else if (byte < 0x80 || utf8) {
+      text += c;
+    } else {
+      text += static_cast<char>(0xC0 | (byte >> 6));
+      text += static_cast<char>(0x80 | (byte & 0x3F));
+    }
+  }
+  return text;
+}
+
+void RecordsTable::SetListing(RecordListing listing, const OpenedFile* file, std::string decimalSeparator) {
+  Records = std::move(listing);
+  File = file;
+  DecimalSeparator = std::move(decimalSeparator);
+  SaveFailures.assign(Records.Records.size(), std::nullopt);
+}
+
+void RecordsTable::SetOutputSettings(bool applyCorrection, std::optional<Extended> requestedDeadTimeNs) {
+  ApplyCorrection = applyCorrection;
+  RequestedDeadTimeNs = requestedDeadTimeNs;
+  SaveFailures.assign(Records.Records.size(), std::nullopt);
+}
+
+const std::optional<std::string>& RecordsTable::SaveFailure(std::size_t row) const {
+  if (!SaveFailures[row]) {
+    SaveFailures[row] = File == nullptr ? std::nullopt
+                                        : app::SaveFailure(*File, Records.Records[row], ApplyCorrection,
+                                                           RequestedDeadTimeNs);
+  }
+  return *SaveFailures[row];
+}
+
+bool RecordsTable::Marked(std::size_t row) const { return IsMarked(Records.Records.at(row)); }
+
+std::string RecordsTable::Text(std::size_t row, int column) const {
+  const ListedRecord& record = Records.Records.at(row);
+  const RecordReport& r = record.Report;
+  switch (column) {
+    case ColRecord: return std::to_string(r.Number);
+    case ColOffset: return std::to_string(r.Offset);
+    case ColType:
+      // An ROI record's type byte means nothing; showing it beside a type name would mislead.
+      if (r.Roi) return "ROI";
+      return std::to_string(r.MeasType) + " " + MeasTypeName(r.MeasType);
+    case ColPoints: return std::to_string(r.PointCount);
+    case ColDTenabled: return std::to_string(r.DTenabled);
+    case ColDeadTime: return FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, DecimalSeparator);
+    case ColAgrees: return AgreementText(r.Agreement);
+    case ColRewrite: return RewriteText(record, r.Correctable ? SaveFailure(row) : std::nullopt);
+    case ColPosition: return std::to_string(r.Position);
+    case ColRun: return std::to_string(r.Run);
+    case ColSet: return std::to_string(r.Set);
+    case ColGrain: return std::to_string(r.Grain);
+    case ColSample: return SampleText(r.Sample);
+    default: return {};
+  }
+}
+
+std::string RecordsTable::ToolTip(std::size_t row, int column) const {
+  const ListedRecord& record = Records.Records.at(row);
+  std::string tip = MarkReason(record, Records.ReferenceNumber);
+  // One that stops every save says so already; the others fail only with these settings.
+  if (column == ColRewrite && record.Report.Correctable && !record.Report.ChannelTimeFails && SaveFailure(row)) {
+    if (!tip.empty()) tip += '\n';
+    tip += "A save with the Output settings as they stand fails on it: " + *SaveFailure(row) + ".";
+  }
+  return tip;
+}
+
+double RecordsTable::SortKey(std::size_t row, int column) const {
+  const RecordReport& r = Records.Records[row].Report;
+  switch (column) {
+    case ColRecord: return static_cast<double>(r.Number);
+    case ColOffset: return static_cast<double>(r.Offset);
+    case ColType: return r.Roi ? 256 : r.MeasType;
+    case ColPoints: return r.PointCount;
+    case ColDTenabled: return r.DTenabled;
+    case ColDeadTime: return r.DeadTime;
+    case ColAgrees: return AgreementRank(r.Agreement);
+    // Those a save passes, those it fails on with these settings, those that stop every save.
+    case ColRewrite: return !r.Correctable ? 3 : r.ChannelTimeFails ? 2 : SaveFailure(row) ? 1 : 0;
+    case ColPosition: return r.Position;
+    case ColRun: return r.Run;
+    case ColSet: return r.Set;
+    case ColGrain: return r.Grain;
+    default: return 0;
+  }
+}
+
+bool RecordsTable::SortsBefore(std::size_t left, std::size_t right, int column) const {
+  if (column == ColSample) return Records.Records.at(left).Report.Sample < Records.Records.at(right).Report.Sample;
+  const double l = SortKey(left, column);
+  const double r = SortKey(right, column);
+  // A NaN compared as it is would make the order inconsistent, which a sort may not meet.
+  if (std::isnan(l) || std::isnan(r)) return !std::isnan(l) && std::isnan(r);
+  return l < r;
+}
+
+std::vector<std::size_t> RecordsTable::ShownRows(int column, bool descending, bool onlyMarked) const {
+  std::vector<std::size_t> rows;
+  rows.reserve(Size());
+  for (std::size_t row = 0; row < Size(); ++row) {
+    if (!onlyMarked || Marked(row)) rows.push_back(row);
+  }
+  if (!ValidColumn(column)) return rows;
+  std::stable_sort(rows.begin(), rows.end(), [&](std::size_t a, std::size_t b) {
+    return descending ? SortsBefore(b, a, column) : SortsBefore(a, b, column);
+  });
+  return rows;
+}
+
+std::string RecordsTable::TabSeparated(const std::vector<std::size_t>& rows) const {
+  std::string text;
+  for (int c = 0; c < RecordsColumnCount; ++c) {
+    if (c > 0) text += '\t';
+    text += kColumnTitles[c];
+  }
+  text += '\n';
+  for (const std::size_t row : rows) {
+    for (int c = 0; c < RecordsColumnCount; ++c) {
+      if (c > 0) text += '\t';
+      text += Text(row, c);
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+}  // namespace binx::app
