@@ -136,9 +136,7 @@ struct Mapping {
 
   [[nodiscard]] double Width() const { return Frame.right - Frame.left; }
   [[nodiscard]] double Height() const { return Frame.bottom - Frame.top; }
-  [[nodiscard]] double Y(double y) const {
-    return LogY ? std::log10(y) : y;
-  }
+  [[nodiscard]] double Y(double y) const { return LogY ? std::log10(y) : y; }
   [[nodiscard]] double PixelX(double x) const {
     return XHigh == XLow ? Frame.left : Frame.left + (x - XLow) / (XHigh - XLow) * Width();
   }
@@ -316,8 +314,8 @@ std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& pixels, int
   WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
   Check(frame->SetPixelFormat(&format));
   if (!IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA)) Check(E_FAIL);
-  Check(frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4,
-                           static_cast<UINT>(pixels.size()), const_cast<BYTE*>(pixels.data())));
+  Check(frame->WritePixels(static_cast<UINT>(height), static_cast<UINT>(width) * 4, static_cast<UINT>(pixels.size()),
+                           const_cast<BYTE*>(pixels.data())));
   Check(frame->Commit());
   Check(encoder->Commit());
   STATSTG stat{};
@@ -327,7 +325,8 @@ std::vector<std::uint8_t> EncodePng(const std::vector<std::uint8_t>& pixels, int
   const auto size = static_cast<std::size_t>(std::bit_cast<std::uint64_t>(stat.cbSize));
   const void* bytes = GlobalLock(memory);
   if (bytes == nullptr) Check(E_FAIL);
-  std::vector<std::uint8_t> png(static_cast<const std::uint8_t*>(bytes), static_cast<const std::uint8_t*>(bytes) + size);
+  std::vector<std::uint8_t> png(static_cast<const std::uint8_t*>(bytes),
+                                static_cast<const std::uint8_t*>(bytes) + size);
   GlobalUnlock(memory);
   return png;
 }
@@ -342,7 +341,8 @@ class SystemPrompts final : public PlotPrompts {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter = kind == Export::Png ? L"PNG image (*.png)\0*.png\0" : L"Comma-separated values (*.csv)\0*.csv\0";
+    dialog.lpstrFilter =
+        kind == Export::Png ? L"PNG image (*.png)\0*.png\0" : L"Comma-separated values (*.csv)\0*.csv\0";
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path.data();
     dialog.nMaxFile = static_cast<DWORD>(path.size());
@@ -379,8 +379,8 @@ TCountPlot::TCountPlot(HWND parent, int id) : Prompts(&binx::win32::SystemPlotPr
   }();
   (void)registered;
   // Drawn whole into a bitmap first, so nothing flickers; the children are left out of it.
-  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_TABSTOP, 0, 0, 0,
-                  0, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+  CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, parent,
+                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
   if (Window == nullptr) throw std::runtime_error("the plot could not be made");
 
   for (const ChildEntry& child : kChildren) {
@@ -389,7 +389,8 @@ TCountPlot::TCountPlot(HWND parent, int id) : Prompts(&binx::win32::SystemPlotPr
     if (child.ControlKind == Kind::Button) style |= WS_TABSTOP | BS_PUSHBUTTON;
     if (child.ControlKind == Kind::CheckBox) style |= WS_TABSTOP | BS_AUTOCHECKBOX;
     if (child.ControlKind == Kind::Label) style |= SS_LEFT | SS_NOPREFIX;
-    const HWND control = CreateWindowExW(0, className, child.Text, style, 0, 0, 0, 0, Window, nullptr, instance, nullptr);
+    const HWND control =
+        CreateWindowExW(0, className, child.Text, style, 0, 0, 0, 0, Window, nullptr, instance, nullptr);
     if (control == nullptr) throw std::runtime_error("the plot's controls could not be made");
     Controls.emplace_back(child.Name, control);
   }
@@ -445,16 +446,11 @@ void TCountPlot::Plot(binx::app::OverlayContent content, const std::wstring& not
   HideTip();
   SetWindowTextW(Control("lblPlotNote"), note.c_str());
   SetWindowTextW(Control("lblReadout"), L"");
-  std::wstring largest;
-  if (HasCurves() && !Content.Records.front().Counts.Saved.empty()) {
-    const binx::app::RecordCounts& counts = Content.Records.front().Counts;
-    if (const std::optional<double> percent = binx::app::LargestChangePercent(counts.Stored, counts.Saved)) {
-      largest = L"Largest change: " + Wide(binx::app::FormatFixed(*percent, 3, Separator)) + L" %";
-    } else {
-      largest = L"Largest change: none (no count is other than 0)";
-    }
-  }
-  SetWindowTextW(Control("lblLargestChange"), largest.c_str());
+  static const binx::app::RecordCounts none;
+  SetWindowTextW(Control("lblLargestChange"),
+                 Wide(binx::app::LargestChangeText(Content.Records.empty() ? none : Content.Records.front().Counts,
+                                                   Separator))
+                     .c_str());
   for (const char* button : {"btnResetZoom", "btnExportPlot", "btnExportCsv"}) {
     EnableWindow(Control(button), HasCurves());
   }
@@ -468,9 +464,7 @@ bool TCountPlot::HasChange() const {
                      [](const binx::app::OverlaidRecord& record) { return !record.Counts.Saved.empty(); });
 }
 
-bool TCountPlot::Logarithmic() const {
-  return SendMessageW(Control("chkLogCounts"), BM_GETCHECK, 0, 0) == BST_CHECKED;
-}
+bool TCountPlot::Logarithmic() const { return SendMessageW(Control("chkLogCounts"), BM_GETCHECK, 0, 0) == BST_CHECKED; }
 
 void TCountPlot::ApplyDpi(UINT dpi) {
   Dpi = dpi;
@@ -579,9 +573,9 @@ TCountPlot::View TCountPlot::CurrentView() const { return Zooms.empty() ? FullVi
 
 TCountPlot::ShownAxis TCountPlot::XAxis() const {
   const View view = CurrentView();
-  return {HasCurves(), binx::app::AxisTitle(Content.Quantity), view.X,
-          binx::app::LinearTicks(Content.XScale, view.X.Low, view.X.High, kMaxSteps, binx::app::kAbscissaTicks,
-                                 Separator)};
+  return {
+      HasCurves(), binx::app::AxisTitle(Content.Quantity), view.X,
+      binx::app::LinearTicks(Content.XScale, view.X.Low, view.X.High, kMaxSteps, binx::app::kAbscissaTicks, Separator)};
 }
 
 TCountPlot::ShownAxis TCountPlot::CountAxis() const {
@@ -596,7 +590,9 @@ TCountPlot::ShownAxis TCountPlot::CountAxis() const {
 
 TCountPlot::ShownAxis TCountPlot::ChangeAxis() const {
   const binx::app::AxisScale& scale = Content.ChangeScale;
-  return {HasChange(), "saved / stored", {scale.Low, scale.High},
+  return {HasChange(),
+          "saved / stored",
+          {scale.Low, scale.High},
           binx::app::LinearTicks(scale, scale.Low, scale.High, kMaxSteps, binx::app::kChangeTicks, Separator)};
 }
 
@@ -615,14 +611,25 @@ std::vector<TCountPlot::DrawnMark> TCountPlot::MarksInView() const {
   const int columns = std::max<int>(1, CountsPlot.right - CountsPlot.left);
   for (std::size_t r = 0; r < Content.Records.size(); ++r) {
     const binx::app::OverlaidRecord& record = Content.Records[r];
-    for (const binx::app::ChannelMark* mark :
-         binx::app::MarksToDraw(record.Content.Marks, record.Counts.Stored.size(), columns)) {
-      const POINT centre{Pixel(map.PixelX(record.Content.Abscissa.At(mark->Channel))), Pixel(map.PixelY(mark->Stored))};
+    const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
+    const binx::app::ChannelSpan span =
+        binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, record.Counts.Stored.size());
+    // One mark of each kind per pixel column of the channels in view, as zoomed in.
+    std::vector<binx::app::ChannelMark> inView;
+    std::vector<const binx::app::ChannelMark*> original;
+    for (const binx::app::ChannelMark& mark : record.Content.Marks) {
+      if (mark.Channel < span.First || mark.Channel >= span.End) continue;
+      inView.push_back(mark);
+      original.push_back(&mark);
+    }
+    for (const binx::app::ChannelMark* mark : binx::app::MarksToDraw(inView, span.End - span.First, columns)) {
+      const POINT centre{Pixel(map.PixelX(abscissa.At(mark->Channel))), Pixel(map.PixelY(mark->Stored))};
+      // On the frame is in view, too: the highest count stands on its top edge.
       if (centre.x < CountsPlot.left || centre.x > CountsPlot.right || centre.y < CountsPlot.top ||
           centre.y > CountsPlot.bottom) {
         continue;
       }
-      drawn.push_back({centre, r, mark});
+      drawn.push_back({centre, r, original[static_cast<std::size_t>(mark - inView.data())]});
     }
   }
   return drawn;
@@ -663,19 +670,18 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
   const SavedDc clip(dc);
   IntersectClipRect(dc, CountsPlot.left, CountsPlot.top, CountsPlot.right + 1, CountsPlot.bottom + 1);
   const int columns = std::max<int>(1, CountsPlot.right - CountsPlot.left);
-  for (const binx::app::OverlaidRecord& record : Content.Records) {
-    const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
-    const std::size_t channels = std::max(record.Counts.Stored.size(), record.Counts.Saved.size());
-    const binx::app::ChannelSpan span = binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, channels);
-    // The saved curve first: the stored one is dashed over it, so it stays in sight where
-    // the two agree.
-    const std::pair<const std::vector<std::int32_t>*, binx::app::CurveStyle> curves[] = {
-        {&record.Counts.Saved, record.Saved}, {&record.Counts.Stored, record.Stored}};
-    for (const auto& [counts, style] : curves) {
-      if (counts->empty()) continue;
+  // Every saved curve first, every stored one dashed over them, so that each stays in sight
+  // where the two agree.
+  for (const bool saved : {true, false}) {
+    for (const binx::app::OverlaidRecord& record : Content.Records) {
+      const std::vector<std::int32_t>& counts = saved ? record.Counts.Saved : record.Counts.Stored;
+      const binx::app::CurveStyle& style = saved ? record.Saved : record.Stored;
+      if (counts.empty()) continue;
+      const binx::app::ChannelAbscissa& abscissa = record.Content.Abscissa;
+      const binx::app::ChannelSpan span = binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, counts.size());
       const GdiObject pen(CurvePen(ColourOf(style.Colour), style.Dashed, Dpi));
       const Selected withPen(dc, pen.Get());
-      DrawPolyline(dc, map, binx::app::CountPoints(*counts, abscissa, span, Logarithmic(), columns));
+      DrawPolyline(dc, map, binx::app::CountPoints(counts, abscissa, span, Logarithmic(), columns));
     }
   }
   const int radius = Scaled(kMarkRadius, Dpi);

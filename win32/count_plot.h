@@ -118,7 +118,10 @@ class TCountPlot {
   void Layout();
   void LayOutLegend(HDC dc);
   void ShowControls();
-  [[nodiscard]] bool HasCurves() const { return !Content.Records.empty(); }
+  // The current record has counts to plot.
+  [[nodiscard]] bool HasCurves() const {
+    return !Content.Records.empty() && !Content.Records.front().Counts.Stored.empty();
+  }
   [[nodiscard]] bool HasChange() const;
   [[nodiscard]] bool Logarithmic() const;
   [[nodiscard]] View FullView() const;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,9 +41,14 @@ const TicksCase kTicksCases[] = {
      {"0", "500000000", "1000000000", "1500000000", "2000000000"}},
     {"the change per channel to four decimals", {0.998, 1.002, 0.001}, 0.998, 1.002, kChangeTicks, ",",
      {"0,9980", "0,9990", "1,0000", "1,0010", "1,0020"}},
-    {"zero is never negative", {-1.0, 1.0, 0.5}, -1.0, 1.0, kAbscissaTicks, ".", {"-1", "-0.5", "0", "0.5", "1"}},
+    // 0.7 / 0.1 is 6.999999999999999 in binary.
+    {"a zoomed edge on a tick keeps it", {0.1, 0.9, 0.1}, 0.3, 0.7, kAbscissaTicks, ".",
+     {"0.3", "0.4", "0.5", "0.6", "0.7"}},
+    {"an axis through zero", {-1.0, 1.0, 0.5}, -1.0, 1.0, kAbscissaTicks, ".", {"-1", "-0.5", "0", "0.5", "1"}},
     {"an axis of no width has no ticks", {0.0, 1.0, 0.5}, 2.0, 2.0, kAbscissaTicks, ".", {}},
 };
+
+void PrintTo(const TicksCase& row, std::ostream* out) { *out << row.Name; }
 
 class LinearTicksTest : public ::testing::TestWithParam<TicksCase> {};
 
