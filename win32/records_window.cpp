@@ -469,7 +469,14 @@ void TfrmRecords::ShowRows(const std::vector<std::size_t>& keepSelected, std::op
     cleared.stateMask = LVIS_FOCUSED;
     SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&cleared));
   }
+  // A new count can bring or take away the scroll bar, which a shown list view redraws at
+  // once; hidden for the moment, it is drawn once, with its rows, when next painted.
+  const bool visible = (GetWindowLongPtrW(Table, GWL_STYLE) & WS_VISIBLE) != 0;
+  const bool hadFocus = GetFocus() == Table;
+  if (visible) ShowWindow(Table, SW_HIDE);
   SendMessageW(Table, LVM_SETITEMCOUNT, Rows.size(), 0);
+  if (visible) ShowWindow(Table, SW_SHOWNA);
+  if (hadFocus) SetFocus(Table);
   ShowSortArrows();
   if (!keepSelected.empty() || keepFocused) {
     // Where each row now stands, to select the same records again.

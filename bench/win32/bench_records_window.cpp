@@ -166,6 +166,9 @@ int Run(int repetitions) {
     return 1;
   }
   const std::string legend = binx::app::SavedLegend(true, 24.7L, ".");
+  // The application layer's part of a plot, for reference: what the plot shows.
+  Report("MakeOverlayContent1e6Counts", repetitions, [] {},
+         [&] { (void)binx::app::MakeOverlayContent({{1, counts}}, 24.7e-9, ".", legend); });
   // The size the Linux benchmark gives its plot.
   const HWND parent = MakeOwner(1240, 760);
   {
