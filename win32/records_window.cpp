@@ -35,7 +35,7 @@ constexpr UINT_PTR kCopyCommand = 1;
 constexpr COLORREF kMarkedBackground = RGB(0xFF, 0xE0, 0x8A);
 constexpr COLORREF kMarkedText = RGB(0x00, 0x00, 0x00);
 // Room for the sort arrow beside a column's title.
-constexpr int kSortArrowRoom = 24;
+constexpr int kSortArrowRoom = 40;
 
 std::string Sentence(const std::string& message) { return binx::app::WithFullStop(message); }
 
