@@ -129,11 +129,11 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
   placeholder.mask = LVCF_WIDTH;
   SendMessageW(Table, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&placeholder));
   for (int column = 0; column < binx::app::RecordsColumnCount; ++column) {
-    const std::wstring title = binx::app::WideFromUtf8(binx::app::RecordsColumnTitle(column));
+    std::wstring title = binx::app::WideFromUtf8(binx::app::RecordsColumnTitle(column));
     LVCOLUMNW entry{};
     entry.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
     entry.fmt = binx::app::LeftAligned(column) ? LVCFMT_LEFT : LVCFMT_RIGHT;
-    entry.pszText = const_cast<wchar_t*>(title.c_str());
+    entry.pszText = title.data();
     entry.iSubItem = column;
     SendMessageW(Table, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column + 1), reinterpret_cast<LPARAM>(&entry));
   }
@@ -272,7 +272,7 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       }
       return 0;
     case WM_NOTIFY:
-      return Notified(*reinterpret_cast<const NMHDR*>(lParam));
+      return Notified(*reinterpret_cast<NMHDR*>(lParam));
     case WM_ACTIVATE:
       // The keyboard starts in the table, where Ctrl+C and the arrows act.
       if (LOWORD(wParam) != WA_INACTIVE) {
@@ -315,13 +315,13 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-LRESULT TfrmRecords::Notified(const NMHDR& header) {
+LRESULT TfrmRecords::Notified(NMHDR& header) {
   if (header.hwndFrom != Table) return 0;
   // The rewrite column tries a record's save, in the program's 64-bit precision.
   const binx::ExtendedPrecisionScope precision;
   switch (header.code) {
     case LVN_GETDISPINFOW: {
-      LVITEMW& item = const_cast<NMLVDISPINFOW&>(reinterpret_cast<const NMLVDISPINFOW&>(header)).item;
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
       if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0) return 0;
       if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= Rows.size()) {
         item.pszText[0] = L'\0';
@@ -333,7 +333,7 @@ LRESULT TfrmRecords::Notified(const NMHDR& header) {
       return 0;
     }
     case NM_CUSTOMDRAW: {
-      auto& draw = const_cast<NMLVCUSTOMDRAW&>(reinterpret_cast<const NMLVCUSTOMDRAW&>(header));
+      auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
       if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
       if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.dwItemSpec < Rows.size() &&
           Records.Marked(Rows[draw.nmcd.dwItemSpec])) {
@@ -344,7 +344,7 @@ LRESULT TfrmRecords::Notified(const NMHDR& header) {
       return CDRF_DODEFAULT;
     }
     case LVN_GETINFOTIPW: {
-      auto& tip = const_cast<NMLVGETINFOTIPW&>(reinterpret_cast<const NMLVGETINFOTIPW&>(header));
+      auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(header);
       if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= Rows.size() || tip.cchTextMax <= 0) return 0;
       // The notification names the row; the cell is the one under the pointer.
       int column = tip.iSubItem;

@@ -66,7 +66,8 @@ class TfrmRecords {
   template <typename Owner>
   friend LRESULT CALLBACK binx::win32::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT Notified(const NMHDR& header);
+  // The list view's questions and news; what it fills in goes into header's structure.
+  LRESULT Notified(NMHDR& header);
   void ApplyDpi(UINT dpi);
   void LayOut();
   void SizeColumns();
