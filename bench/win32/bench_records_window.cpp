@@ -78,7 +78,7 @@ void Pump() {
   }
 }
 
-// Whatever is waiting, then every invalid part of window and its children painted now.
+// Whatever is waiting, then whatever is invalid in window and its children painted now.
 void PumpAndPaint(HWND window) {
   Pump();
   RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
@@ -132,7 +132,7 @@ int Run(int repetitions) {
   const binx::ExtendedPrecisionScope precision;
   const binx::app::OpenedFile file = LargeFile();
   const HWND owner = MakeOwner(704, 351);
-  // The application layer's part of an opening, for reference: the listing of every header.
+  // The application layer's share of an opening, for reference: the listing of every header.
   Report("ListRecords95MiB", repetitions, [] {}, [&] { (void)binx::app::ListRecords(file); });
   {
     TfrmRecords records(owner, ".", ",");
@@ -166,7 +166,7 @@ int Run(int repetitions) {
     return 1;
   }
   const std::string legend = binx::app::SavedLegend(true, 24.7L, ".");
-  // The application layer's part of a plot, for reference: what the plot shows.
+  // The application layer's share of a plot, for reference: what the plot shows.
   Report("MakeOverlayContent1e6Counts", repetitions, [] {},
          [&] { (void)binx::app::MakeOverlayContent({{1, counts}}, 24.7e-9, ".", legend); });
   // The size the Linux benchmark gives its plot.
