@@ -13,4 +13,10 @@ std::string UserDecimalSeparator() {
   return app::Utf8FromWide(separator);
 }
 
+std::string UserThousandsSeparator() {
+  wchar_t separator[8] = {};
+  if (GetLocaleInfoEx(LOCALE_NAME_USER_DEFAULT, LOCALE_STHOUSAND, separator, 8) == 0) return ",";
+  return app::Utf8FromWide(separator);
+}
+
 }  // namespace binx::win32

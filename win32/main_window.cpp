@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "dpi_scale.h"
+#include "locale_separator.h"
 
 #include "app/error_text.h"
 #include "app/failure.h"
@@ -91,7 +92,8 @@ TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, 
     : Prompts(prompts),
       Title(applicationTitle),
       Dialogs(std::make_unique<ModelDialogs>(*this)),
-      WindowModel(*Dialogs, std::move(applicationTitle), std::move(decimalSeparator)) {
+      WindowModel(*Dialogs, std::move(applicationTitle), decimalSeparator),
+      DecimalSeparator(std::move(decimalSeparator)) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   // Once for the program: a second window of the class finds it registered.
   static const bool registered = [instance] {
@@ -106,11 +108,7 @@ TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, 
   if (Window == nullptr) throw std::runtime_error("the main window could not be made");
 
   std::vector<const binx::app::ControlEntry*> entries;
-  for (const binx::app::ControlEntry& control : binx::app::MainWindowControls()) {
-    // The Records button and its view are not made here yet; their place stays free.
-    if (std::string_view(control.Name) == "btnRecords") continue;
-    entries.push_back(&control);
-  }
+  for (const binx::app::ControlEntry& control : binx::app::MainWindowControls()) entries.push_back(&control);
   Controls = binx::win32::BuildControls(Window, entries);
 
   Tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
@@ -126,6 +124,7 @@ TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, 
 }
 
 TForm1::~TForm1() {
+  Records.reset();
   Help.reset();
   if (Window != nullptr) {
     const HWND window = std::exchange(Window, nullptr);
@@ -175,16 +174,19 @@ void TForm1::OpenWhenRunning(std::string path) {
 bool TForm1::PreTranslate(MSG& message) {
   if (Window == nullptr) return false;
   const HWND help = Help != nullptr ? Help->Handle() : nullptr;
+  const HWND records = Records != nullptr ? Records->Handle() : nullptr;
   if ((message.message == WM_KEYDOWN || message.message == WM_CHAR) && message.wParam == VK_RETURN) {
     const HWND focus = GetFocus();
-    const bool ours = focus != nullptr && (IsChild(Window, focus) || (help != nullptr && IsChild(help, focus)));
+    const bool ours = focus != nullptr && (IsChild(Window, focus) || (help != nullptr && IsChild(help, focus)) ||
+                                           (records != nullptr && IsChild(records, focus)));
     if (ours && IsPushButton(focus)) {
       if (message.message == WM_KEYDOWN) SendMessageW(focus, BM_CLICK, 0, 0);
       return true;
     }
   }
   if (IsDialogMessageW(Window, &message)) return true;
-  return help != nullptr && IsDialogMessageW(help, &message);
+  if (help != nullptr && IsDialogMessageW(help, &message)) return true;
+  return Records != nullptr && Records->PreTranslate(message);
 }
 
 template <typename Action>
@@ -252,16 +254,24 @@ void TForm1::Command(HWND from, WORD code) {
   if (Showing) return;
   if (code == BN_CLICKED && from == Control("btnHelp")) {
     Guarded([this] { Help->ShowInFront(); });
+  } else if (code == BN_CLICKED && from == Control("btnRecords")) {
+    btnRecordsClick();
   } else if (code == BN_CLICKED && from == Control("btnOpen")) {
     Guarded([this] { WindowModel.ClickOpen(); });
   } else if (code == BN_CLICKED && from == Control("btnSave")) {
     Guarded([this] { WindowModel.ClickSave(); });
   } else if (code == BN_CLICKED && from == Control("chkDTenabledOut")) {
     const bool checked = SendMessageW(from, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    Guarded([this, checked] { WindowModel.SetOutputChecked(checked); });
+    Guarded([this, checked] {
+      WindowModel.SetOutputChecked(checked);
+      PassOutputSettings();
+    });
   } else if (code == EN_CHANGE && from == Control("edtDT_Out")) {
     std::string text = binx::app::Utf8FromWide(TextOf(from));
-    Guarded([this, &text] { WindowModel.SetOutputText(std::move(text)); });
+    Guarded([this, &text] {
+      WindowModel.SetOutputText(std::move(text));
+      PassOutputSettings();
+    });
   }
 }
 
@@ -329,6 +339,29 @@ void TForm1::ShowModel() {
     if (shown != state.Shown) ShowWindow(control.Handle, state.Shown ? SW_SHOWNA : SW_HIDE);
     if (std::string_view(control.Entry->Name) == "edtDT_Out") SetProblem(state.Problem);
   }
+  if (WindowModel.FileRevision() != RecordsRevision) RefreshRecords();
+}
+
+void TForm1::btnRecordsClick() {
+  Guarded([this] {
+    if (Records == nullptr) {
+      Records = std::make_unique<TfrmRecords>(Window, DecimalSeparator, binx::win32::UserThousandsSeparator());
+      RefreshRecords();
+      PassOutputSettings();
+    }
+    Records->ShowInFront();
+  });
+}
+
+void TForm1::RefreshRecords() {
+  RecordsRevision = WindowModel.FileRevision();
+  if (Records != nullptr) Records->ShowRecordsOf(WindowModel.File(), WindowModel.LastSavedPath());
+}
+
+void TForm1::PassOutputSettings() {
+  if (Records == nullptr) return;
+  Records->SetOutputSettings(SendMessageW(Control("chkDTenabledOut"), BM_GETCHECK, 0, 0) == BST_CHECKED,
+                             binx::app::Utf8FromWide(TextOf(Control("edtDT_Out"))));
 }
 
 void TForm1::SetProblem(const std::string& problem) {

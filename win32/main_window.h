@@ -3,6 +3,7 @@
 #include "control_builder.h"
 #include "dpi_scale.h"
 #include "help_window.h"
+#include "records_window.h"
 #include "user_prompts.h"
 #include "window_font.h"
 #include "window_procedure.h"
@@ -11,6 +12,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,7 +20,8 @@
 #include <vector>
 
 // Form1: the main window. It builds the controls of the table, shows what the model says of
-// each and passes clicks, typing and drops on to it; the help window is made with it.
+// each and passes clicks, typing and drops on to it; the help window is made with it, the
+// records window at the first click on btnRecords.
 class TForm1 {
  public:
   TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, std::string decimalSeparator);
@@ -30,6 +33,8 @@ class TForm1 {
   // The control of that name in the table; std::out_of_range for one the window lacks.
   [[nodiscard]] HWND Control(std::string_view name) const;
   [[nodiscard]] TfrmHelp& HelpWindow() { return *Help; }
+  // Nothing before the first click on btnRecords.
+  [[nodiscard]] TfrmRecords* RecordsWindow() { return Records.get(); }
   [[nodiscard]] const binx::app::MainWindowModel& Model() const { return WindowModel; }
   // What the tooltip of a control says: for edtDT_Out why a save would refuse its text, for
   // lblBINfilename the whole path where the label runs past its group; nothing otherwise.
@@ -60,6 +65,9 @@ class TForm1 {
   void AddTip(HWND control);
   void SetTip(HWND control, std::wstring& text);
   void UpdatePathTip();
+  void btnRecordsClick();
+  void RefreshRecords();
+  void PassOutputSettings();
   template <typename Action>
   void Guarded(Action&& action);
 
@@ -73,6 +81,9 @@ class TForm1 {
   binx::win32::WindowFont Font;
   UINT Dpi = binx::win32::kDesignDpi;
   std::unique_ptr<TfrmHelp> Help;
+  std::string DecimalSeparator;
+  std::unique_ptr<TfrmRecords> Records;
+  std::uint64_t RecordsRevision = 0;  // the model's FileRevision the records window shows
   HWND LastFocus = nullptr;
   std::wstring Problem;
   std::wstring PathTip;

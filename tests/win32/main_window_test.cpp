@@ -40,8 +40,6 @@ const std::wstring kConsistent = L"Dead time correction consistent throughout th
 const std::wstring kInconsistent = L"Dead time correction is not consistent throughout the BIN file";
 constexpr char kTitle[] = "Binx-deadtime";
 
-bool IsRecordsButton(const binx::app::ControlEntry& entry) { return std::string_view(entry.Name) == "btnRecords"; }
-
 std::string Utf8(const std::filesystem::path& path) { return Utf8FromWide(path.wstring()); }
 
 class MainWindow : public ::testing::Test {
@@ -89,7 +87,6 @@ class MainWindow : public ::testing::Test {
   // Every control shows what the model says of it.
   void ExpectShowsTheModel() const {
     for (const binx::app::ControlEntry& entry : binx::app::MainWindowControls()) {
-      if (IsRecordsButton(entry)) continue;
       SCOPED_TRACE(entry.Name);
       const binx::app::ControlState& state = Form->Model().Control(entry.Name);
       const HWND control = Control(entry.Name);
@@ -123,7 +120,6 @@ class MainWindow : public ::testing::Test {
       EXPECT_EQ(client.cy, probe::AtDpi(351, dpi));
     }
     for (const binx::app::ControlEntry& entry : binx::app::MainWindowControls()) {
-      if (IsRecordsButton(entry)) continue;
       SCOPED_TRACE(entry.Name);
       const HWND control = Control(entry.Name);
       EXPECT_EQ(GetParent(control), entry.Parent == nullptr ? Form->Handle() : Control(entry.Parent));
@@ -165,14 +161,14 @@ class MainWindow : public ::testing::Test {
       EXPECT_EQ(font.lfHeight, -MulDiv(8, static_cast<int>(dpi), 72));
       EXPECT_STREQ(font.lfFaceName, L"Tahoma");
     }
-    // The Records button's place stays free.
+    // The Records button stands in its place.
     const POINT records{probe::AtDpi(608 + 37, dpi), probe::AtDpi(48 + 12, dpi)};
-    EXPECT_EQ(ChildWindowFromPointEx(Form->Handle(), records, CWP_SKIPINVISIBLE), Form->Handle());
+    EXPECT_EQ(ChildWindowFromPointEx(Form->Handle(), records, CWP_SKIPINVISIBLE), Control("btnRecords"));
   }
 
   std::string NameOf(HWND control) const {
     for (const binx::app::ControlEntry& entry : binx::app::MainWindowControls()) {
-      if (!IsRecordsButton(entry) && Control(entry.Name) == control) return entry.Name;
+      if (Control(entry.Name) == control) return entry.Name;
     }
     return "?";
   }
@@ -190,8 +186,13 @@ class MainWindow : public ::testing::Test {
   }
 
   std::vector<std::string> ExpectedTabOrder() const {
-    if (!IsWindowVisible(Control("grpOutput"))) return {"btnHelp", "btnOpen"};
-    return {"btnHelp", "btnOpen", "btnSave", "chkDTenabledOut", "edtDT_Out"};
+    std::vector<std::string> order{"btnHelp"};
+    // There are records to show once a file is loaded.
+    if (Form->Model().Control("btnRecords").Enabled) order.push_back("btnRecords");
+    order.push_back("btnOpen");
+    if (!IsWindowVisible(Control("grpOutput"))) return order;
+    order.insert(order.end(), {"btnSave", "chkDTenabledOut", "edtDT_Out"});
+    return order;
   }
 
   // What every step is checked for besides its own outcome.
@@ -509,24 +510,26 @@ TEST_F(MainWindow, TabAndShiftTabGoThroughTheTabOrder) {
   Open(Utf8(Folder.Write(L"run.binx", BuildFile(8, {Osl({1})}))));
   SetFocus(Control("btnHelp"));
   std::vector<std::string> forward{NameOf(GetFocus())};
-  for (int step = 0; step < 5; ++step) {
+  for (int step = 0; step < 6; ++step) {
     Key(WM_KEYDOWN, VK_TAB);
     forward.push_back(NameOf(GetFocus()));
   }
-  EXPECT_THAT(forward, ElementsAre("btnHelp", "btnOpen", "btnSave", "chkDTenabledOut", "edtDT_Out", "btnHelp"));
+  EXPECT_THAT(forward,
+              ElementsAre("btnHelp", "btnRecords", "btnOpen", "btnSave", "chkDTenabledOut", "edtDT_Out", "btnHelp"));
 
   BYTE keys[256] = {};
   GetKeyboardState(keys);
   keys[VK_SHIFT] = 0x80;
   SetKeyboardState(keys);
   std::vector<std::string> backward{NameOf(GetFocus())};
-  for (int step = 0; step < 5; ++step) {
+  for (int step = 0; step < 6; ++step) {
     Key(WM_KEYDOWN, VK_TAB);
     backward.push_back(NameOf(GetFocus()));
   }
   keys[VK_SHIFT] = 0;
   SetKeyboardState(keys);
-  EXPECT_THAT(backward, ElementsAre("btnHelp", "edtDT_Out", "chkDTenabledOut", "btnSave", "btnOpen", "btnHelp"));
+  EXPECT_THAT(backward,
+              ElementsAre("btnHelp", "edtDT_Out", "chkDTenabledOut", "btnSave", "btnOpen", "btnRecords", "btnHelp"));
 }
 
 struct KeyCase {

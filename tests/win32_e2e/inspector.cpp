@@ -10,6 +10,7 @@
 //   inspector expect WINDOW CONTROL KEY=VALUE...  text=, visible=0|1, enabled=0|1, checked=0|1|-1
 //   inspector click WINDOW CONTROL            BM_CLICK, posted, so that a dialog it opens does not block us
 //   inspector type WINDOW CONTROL TEXT        select all, then the text character by character
+//   inspector key WINDOW CONTROL VK...        each virtual-key code (decimal) pressed and released, posted
 //   inspector file-dialog TITLE PATH [MS]     print the name the system's open or save dialog proposes,
 //                                             type PATH into it and press OK
 //   inspector message-box TITLE [MS]          print a message box's text and press OK
@@ -378,6 +379,17 @@ int Run(int argc, char** argv) {
     SendMessageW(edit, EM_SETSEL, 0, -1);
     for (wchar_t c : Wide(argv[4])) SendMessageW(edit, WM_CHAR, c, 1);
     if (TextOf(edit) != Wide(argv[4])) Fail(std::string("the edit shows \"") + Utf8(TextOf(edit)) + "\" after typing");
+    return 0;
+  }
+  if (command == "key") {
+    need(3);
+    // Posted, so that they pass the program's message loop as a user's keys do.
+    HWND control = Control(WindowNamed(argv[2]), argv[3]);
+    for (int i = 4; i < argc; ++i) {
+      const auto key = static_cast<WPARAM>(std::strtoul(argv[i], nullptr, 10));
+      PostMessageW(control, WM_KEYDOWN, key, 1);
+      PostMessageW(control, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001U));
+    }
     return 0;
   }
   if (command == "file-dialog") {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The pictures of the Windows windows for README: the main window after opening an example and
-# the help window, under Wine with Tahoma in the prefix, each cut from the screen to its client
-# area.
+# The pictures of the Windows windows for README: the main window after opening an example, the
+# help window, and the records window with the example's first TL record selected, under Wine
+# with Tahoma in the prefix, each cut from the screen to its client area.
 # Usage: screenshots.sh GUI_EXE INSPECTOR_EXE EXAMPLE OUT_DIR (WINEPREFIX set, on an X display;
 #        tests/win32/with_xvfb.sh gives both)
 set -euo pipefail
@@ -54,6 +54,13 @@ inspect click "TForm1/$main_title" Button:Help
 inspect find TfrmHelp - 10000 >/dev/null
 shoot TfrmHelp/- "$out/windows-help-window.png"
 inspect close TfrmHelp/-
+inspect click "TForm1/$main_title" Button:Records
+records="TfrmRecords/Records of $name"
+inspect find TfrmRecords "Records of $name" 10000 >/dev/null
+# Home, then Down: the second record, the first TL one of the examples, plotted against temperature.
+inspect key "$records" SysListView32:Records 36 40
+shoot "$records" "$out/windows-records-window.png"
+inspect close "$records"
 inspect close "TForm1/$main_title"
 wait "$gui_pid" || true
 trap - EXIT

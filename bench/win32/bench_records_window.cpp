@@ -1,0 +1,207 @@
+// Times the Windows records window as bench/bench_records_view.cpp and bench/bench_count_plot.cpp
+// time the Linux one: showing the records of a 95 MiB version 8 file of 33,120 records until
+// the window is painted (in file order, and sorted by dead time downwards; the listing of the
+// headers alone beside it), and the plot of one TL record of 10^6 counts saved with 24.7 ns
+// until it is painted. Each is repeated and the median printed, in milliseconds from
+// QueryPerformanceCounter.
+//
+//   bench_records_window [REPETITIONS]      (15 unless told)
+
+#include "bench_data.h"
+
+#include "tests/support/record_builder.h"
+#include "win32/count_plot.h"
+#include "win32/records_window.h"
+
+#include "app/opened_file.h"
+#include "app/overlay_content.h"
+#include "app/record_counts.h"
+#include "app/records_view_content.h"
+#include "core/extended_float.h"
+#include "core/file_image.h"
+
+#include <commctrl.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr std::int64_t kRecords = 33'120;
+constexpr int kCountsPerRecord = 625;
+constexpr int kPlotCounts = 1'000'000;
+
+// As the Linux benchmark's file: every 50th record has another dead time.
+binx::app::OpenedFile LargeFile() {
+  binx::bench::CountSource source;
+  const std::int64_t recordSize = binx::testing::HeaderSizeOf(binx::bench::Version) + 4 * kCountsPerRecord;
+  binx::FileImage image(kRecords * recordSize);
+  std::uint8_t* at = image.MutableBytes().data();
+  for (std::int64_t i = 0; i < kRecords; ++i, at += recordSize) {
+    binx::testing::RecordFields fields = binx::bench::UncorrectedRecord(source, kCountsPerRecord);
+    if (i % 50 == 49) {
+      fields.DTenabled = 1;
+      fields.DeadTime = 24.7e-9F;
+    }
+    const std::vector<std::uint8_t> bytes = binx::testing::BuildRecord(binx::bench::Version, fields);
+    std::memcpy(at, bytes.data(), bytes.size());
+  }
+  return binx::app::OpenedFile{"C:/bench-records.binx", binx::bench::Version, std::move(image), {}};
+}
+
+// As bench_count_plot's record: 10^6 counts from 20 to 500 °C, saved with 24.7 ns.
+binx::app::RecordCounts MillionCounts() {
+  binx::bench::CountSource source;
+  binx::testing::RecordFields record = binx::bench::UncorrectedRecord(source, kPlotCounts);
+  record.MeasType = 0;
+  record.RangeStart = 20.0F;
+  record.RangeEnd = 500.0F;
+  record.RampRate = 0.01F;
+  const binx::app::OpenedFile file{"C:/bench-count-plot.binx", binx::bench::Version,
+                                   binx::FileImage::FromBytes(binx::testing::BuildFile(binx::bench::Version, {record})),
+                                   {}};
+  const binx::app::RecordListing listing = binx::app::ListRecords(file);
+  return binx::app::ReadRecordCounts(file, listing.Records.at(0).Report, true, 24.7L);
+}
+
+void Pump() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// Whatever is waiting, then whatever is invalid in window and its children painted now.
+void PumpAndPaint(HWND window) {
+  Pump();
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+double Now() {
+  static const double perSecond = [] {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(frequency.QuadPart);
+  }();
+  LARGE_INTEGER counter{};
+  QueryPerformanceCounter(&counter);
+  return static_cast<double>(counter.QuadPart) / perSecond;
+}
+
+// untimed before each repetition, then timed; the median, fastest and slowest in ms.
+void Report(const char* name, int repetitions, const std::function<void()>& untimed, const std::function<void()>& timed) {
+  std::vector<double> times;
+  for (int i = 0; i < repetitions; ++i) {
+    untimed();
+    const double start = Now();
+    timed();
+    times.push_back((Now() - start) * 1e3);
+  }
+  std::sort(times.begin(), times.end());
+  std::printf("%-34s median %8.2f ms   fastest %8.2f   slowest %8.2f   (%d repetitions)\n", name,
+              times[times.size() / 2], times.front(), times.back(), repetitions);
+  std::fflush(stdout);
+}
+
+HWND MakeOwner(int width, int height) {
+  const HWND owner = CreateWindowExW(0, WC_STATICW, L"owner", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, width,
+                                     height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (owner == nullptr) throw std::runtime_error("no owner window");
+  ShowWindow(owner, SW_SHOWNOACTIVATE);
+  return owner;
+}
+
+void ClickTitle(TfrmRecords& records, int column) {
+  NMLISTVIEW click{};
+  click.hdr.hwndFrom = records.Control("tblRecords");
+  click.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(click.hdr.hwndFrom));
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iItem = -1;
+  click.iSubItem = column;
+  SendMessageW(records.Handle(), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
+}
+
+int Run(int repetitions) {
+  const binx::ExtendedPrecisionScope precision;
+  const binx::app::OpenedFile file = LargeFile();
+  const HWND owner = MakeOwner(704, 351);
+  // The application layer's share of an opening, for reference: the listing of every header.
+  Report("ListRecords95MiB", repetitions, [] {}, [&] { (void)binx::app::ListRecords(file); });
+  {
+    TfrmRecords records(owner, ".", ",");
+    records.ShowInFront();
+    PumpAndPaint(records.Handle());
+    const HWND table = records.Control("tblRecords");
+    for (const bool sorted : {false, true}) {
+      if (sorted) {
+        ClickTitle(records, binx::app::ColDeadTime);
+        ClickTitle(records, binx::app::ColDeadTime);
+      }
+      Report(sorted ? "ShowRecordsOf95MiB/sorted:1" : "ShowRecordsOf95MiB/sorted:0", repetitions,
+             [&] {
+               records.ShowRecordsOf(nullptr, std::nullopt);
+               PumpAndPaint(records.Handle());
+             },
+             [&] {
+               records.ShowRecordsOf(&file, std::nullopt);
+               PumpAndPaint(records.Handle());
+             });
+      if (SendMessageW(table, LVM_GETITEMCOUNT, 0, 0) != kRecords) {
+        std::fprintf(stderr, "the table does not show every record\n");
+        return 1;
+      }
+    }
+  }
+
+  const binx::app::RecordCounts counts = MillionCounts();
+  if (counts.Saved.size() != static_cast<std::size_t>(kPlotCounts)) {
+    std::fprintf(stderr, "no saved counts\n");
+    return 1;
+  }
+  const std::string legend = binx::app::SavedLegend(true, 24.7L, ".");
+  // The application layer's share of a plot, for reference: what the plot shows.
+  Report("MakeOverlayContent1e6Counts", repetitions, [] {},
+         [&] { (void)binx::app::MakeOverlayContent({{1, counts}}, 24.7e-9, ".", legend); });
+  // The size the Linux benchmark gives its plot.
+  const HWND parent = MakeOwner(1240, 760);
+  {
+    TCountPlot plot(parent, 1);
+    MoveWindow(plot.Handle(), 0, 0, 1200, 700, TRUE);
+    ShowWindow(plot.Handle(), SW_SHOWNA);
+    PumpAndPaint(parent);
+    Report("PlotAndPaint1e6Counts", repetitions,
+           [&] {
+             plot.Clear(L"");
+             PumpAndPaint(parent);
+           },
+           [&] {
+             plot.Plot(binx::app::MakeOverlayContent({{1, counts}}, 24.7e-9, ".", legend), L"");
+             PumpAndPaint(parent);
+           });
+  }
+  DestroyWindow(parent);
+  DestroyWindow(owner);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int repetitions = 15;
+  if (argc == 2) repetitions = std::max(1, std::atoi(argv[1]));
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
+  InitCommonControlsEx(&controls);
+  try {
+    return Run(repetitions);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_records_window: %s\n", error.what());
+    return 1;
+  }
+}

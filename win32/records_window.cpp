@@ -1,0 +1,603 @@
+#include "records_window.h"
+
+#include "app/dead_time_text.h"
+#include "app/error_text.h"
+#include "app/failure.h"
+#include "app/path_text.h"
+#include "app/record_counts.h"
+#include "app/records_plot.h"
+#include "app/records_view_content.h"
+#include "app/records_window_place.h"
+#include "app/windows_text.h"
+#include "core/binx_error.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <utility>
+
+namespace {
+
+using binx::win32::Scaled;
+
+constexpr wchar_t kClassName[] = L"TfrmRecords";
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+// Above WM_USER, which IsDialogMessageW uses for its own questions.
+constexpr UINT kPlotPending = WM_APP + 1;
+// Clear of IDOK and IDCANCEL, which IsDialogMessageW sends for Return and Escape.
+enum ControlIds : int { kShownId = 100, kCountId, kOnlyMarkedId, kStoppedId, kEmptyId, kTableId, kPlotId };
+constexpr UINT_PTR kCopyCommand = 1;
+// The marked rows: amber behind black text.
+constexpr COLORREF kMarkedBackground = RGB(0xFF, 0xE0, 0x8A);
+constexpr COLORREF kMarkedText = RGB(0x00, 0x00, 0x00);
+// Room for the sort arrow beside a column's title.
+constexpr int kSortArrowRoom = 40;
+
+std::string Sentence(const std::string& message) { return binx::app::WithFullStop(message); }
+
+HWND MakeChild(HWND parent, DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int id) {
+  const HWND control =
+      CreateWindowExW(exStyle, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  if (control == nullptr) throw std::runtime_error("the records window's controls could not be made");
+  return control;
+}
+
+int TextWidth(HWND control, HFONT font, const std::wstring& text) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
+int LineHeight(HWND control, HFONT font) {
+  HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return metrics.tmHeight;
+}
+
+// Windows' text convention on the clipboard: lines end with CR LF.
+std::wstring WithCrLf(const std::string& text) {
+  std::string crlf;
+  crlf.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return binx::app::WideFromUtf8(crlf);
+}
+
+void PutOnClipboard(HWND owner, const std::wstring& text) {
+  if (OpenClipboard(owner) == 0) return;
+  EmptyClipboard();
+  const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  if (HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+    if (void* at = GlobalLock(memory)) {
+      std::memcpy(at, text.c_str(), bytes);
+      GlobalUnlock(memory);
+      // The clipboard owns the memory once it takes it.
+      if (SetClipboardData(CF_UNICODETEXT, memory) == nullptr) GlobalFree(memory);
+    } else {
+      GlobalFree(memory);
+    }
+  }
+  CloseClipboard();
+}
+
+}  // namespace
+
+TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string groupSeparator)
+    : DecimalSeparator(std::move(decimalSeparator)), GroupSeparator(std::move(groupSeparator)) {
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  // Once for the program: a second window of the class finds it registered.
+  static const bool registered = [instance] {
+    binx::win32::RegisterFormClass(instance, kClassName, &binx::win32::WindowProcedure<TfrmRecords>, 0,
+                                   "the records window's class could not be registered");
+    return true;
+  }();
+  (void)registered;
+  // Owned, not a child: in front of the main window and without a task-bar entry of its own.
+  Window = CreateWindowExW(kExStyle, kClassName, binx::app::WideFromUtf8(binx::app::RecordsTitle(std::nullopt)).c_str(),
+                           kStyle, CW_USEDEFAULT, CW_USEDEFAULT, 0, 0, owner, nullptr, instance, this);
+  if (Window == nullptr) throw std::runtime_error("the records window could not be made");
+
+  // The path in the line above the table may be longer than a line; SS_EDITCONTROL breaks it.
+  Shown = MakeChild(Window, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kShownId);
+  Count = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kCountId);
+  OnlyMarked = MakeChild(Window, 0, WC_BUTTONW, binx::app::WideFromUtf8(binx::app::kMarkedFilterText).c_str(),
+                         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kOnlyMarkedId);
+  Stopped = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kStoppedId);
+  Empty = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kEmptyId);
+  // Virtual mode: the list view holds only the number of rows and asks for what it draws.
+  Table = MakeChild(Window, WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"Records",
+                    WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, kTableId);
+  ListView_SetExtendedListViewStyle(Table, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
+  // The first column of a list view keeps to the left unless it was once another's: a column
+  // put first and then taken away lets the record number sit at the right like every number.
+  LVCOLUMNW placeholder{};
+  placeholder.mask = LVCF_WIDTH;
+  SendMessageW(Table, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&placeholder));
+  for (int column = 0; column < binx::app::RecordsColumnCount; ++column) {
+    std::wstring title = binx::app::WideFromUtf8(binx::app::RecordsColumnTitle(column));
+    LVCOLUMNW entry{};
+    entry.mask = LVCF_FMT | LVCF_TEXT | LVCF_SUBITEM;
+    entry.fmt = binx::app::LeftAligned(column) ? LVCFMT_LEFT : LVCFMT_RIGHT;
+    entry.pszText = title.data();
+    entry.iSubItem = column;
+    SendMessageW(Table, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column + 1), reinterpret_cast<LPARAM>(&entry));
+  }
+  SendMessageW(Table, LVM_DELETECOLUMN, 0, 0);
+  Plot = std::make_unique<TCountPlot>(Window, kPlotId);
+
+  ApplyDpi(binx::win32::WindowDpi(Window));
+  SetOutputSettings(false, "0");
+  ShowRecordsOf(nullptr, std::nullopt);
+}
+
+TfrmRecords::~TfrmRecords() {
+  Plot.reset();
+  if (Window != nullptr) {
+    SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+    DestroyWindow(Window);
+  }
+}
+
+HWND TfrmRecords::Control(std::string_view name) const {
+  if (name == "lblShown") return Shown;
+  if (name == "lblCount") return Count;
+  if (name == "chkOnlyMarked") return OnlyMarked;
+  if (name == "lblStopped") return Stopped;
+  if (name == "lblEmpty") return Empty;
+  if (name == "tblRecords") return Table;
+  if (name == "pltCounts") return Plot->Handle();
+  throw std::out_of_range("no control of that name");
+}
+
+void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath) {
+  // A save rewrites the file in place: the records looked at stay selected. The main window
+  // opens each file into the same object, so only the path tells a new file from a save.
+  const bool sameFile = file != nullptr && File != nullptr && file->Path == ShownPath;
+  std::vector<std::size_t> keep;
+  std::optional<std::size_t> keepFocused;
+  if (sameFile) {
+    keep = SelectedRows();
+    keepFocused = FocusedRow();
+  }
+  File = file;
+  ShownPath = file != nullptr ? file->Path : std::filesystem::path();
+  binx::app::RecordListing listing;
+  std::string stopped;
+  if (file != nullptr) {
+    try {
+      const binx::ExtendedPrecisionScope precision;
+      listing = binx::app::ListRecords(*file);
+      stopped = binx::app::StopText(listing);
+    } catch (...) {
+      stopped = Sentence(binx::app::CurrentFailure().Message);
+    }
+  }
+  Records.SetListing(std::move(listing), file, DecimalSeparator);
+  Records.SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
+  SetLabel(Stopped, stopped);
+  std::optional<binx::app::RecordsShown> shown;
+  if (file != nullptr) shown = binx::app::RecordsShown{binx::app::Utf8Text(file->Path), savedPath};
+  SetWindowTextW(Window, binx::app::WideFromUtf8(binx::app::RecordsTitle(shown)).c_str());
+  SetLabel(Shown, binx::app::RecordsShownLine(shown));
+  SetLabel(Count, binx::app::RecordsCountLine(Records.Listing(), GroupSeparator));
+  ShowRows(keep, keepFocused);
+  ShowEmptyState();
+}
+
+void TfrmRecords::SetOutputSettings(bool applyCorrection, const std::string& deadTimeText) {
+  ApplyCorrection = applyCorrection;
+  try {
+    const binx::ExtendedPrecisionScope precision;
+    RequestedDeadTimeNs = binx::app::ParseDeadTimeNs(deadTimeText, DecimalSeparator);
+    DeadTimeTextError.clear();
+  } catch (const binx::BinxError& error) {
+    RequestedDeadTimeNs.reset();
+    DeadTimeTextError = Sentence(error.what());
+  }
+  Records.SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
+  // The rewrite column says what a save with these settings would do.
+  InvalidateRect(Table, nullptr, FALSE);
+  PlotWhenIdle();
+}
+
+void TfrmRecords::ShowInFront() {
+  if (!Placed) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    const HWND owner = GetWindow(Window, GW_OWNER);
+    GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : Window, MONITOR_DEFAULTTONEAREST), &monitor);
+    PlaceBesideOwner(monitor.rcWork);
+  }
+  if (IsIconic(Window)) ShowWindow(Window, SW_RESTORE);
+  ShowWindow(Window, SW_SHOW);
+  SetWindowPos(Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  SetForegroundWindow(Window);
+}
+
+void TfrmRecords::PlaceBesideOwner(const RECT& workArea) {
+  Placed = true;
+  const HWND owner = GetWindow(Window, GW_OWNER);
+  RECT ownerFrame{};
+  if (owner == nullptr || GetWindowRect(owner, &ownerFrame) == 0) return;
+  // The placement works in device-independent pixels, so the size asked for and the room a
+  // usable window needs grow with the window's density; measured from the work area's corner,
+  // which then maps back exactly.
+  const UINT dpi = binx::win32::WindowDpi(Window);
+  const auto independent = [&](const RECT& r) {
+    const auto dip = [dpi](LONG pixels) { return MulDiv(pixels, binx::win32::kDesignDpi, static_cast<int>(dpi)); };
+    const int left = dip(r.left - workArea.left);
+    const int top = dip(r.top - workArea.top);
+    return binx::app::ScreenRect{left, top, dip(r.right - workArea.left) - left, dip(r.bottom - workArea.top) - top};
+  };
+  const binx::app::ScreenRect placed =
+      binx::app::FirstRecordsFrame(independent(workArea), independent(ownerFrame), binx::app::kRecordsPreferredWidth,
+                                   binx::app::kRecordsPreferredHeight);
+  // Back in screen pixels, kept within the work area where rounding would put a pixel outside.
+  const LONG left = workArea.left + Scaled(placed.X, dpi);
+  const LONG top = workArea.top + Scaled(placed.Y, dpi);
+  const LONG right = std::min(workArea.right, left + Scaled(placed.Width, dpi));
+  const LONG bottom = std::min(workArea.bottom, top + Scaled(placed.Height, dpi));
+  SetWindowPos(Window, nullptr, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool TfrmRecords::PreTranslate(MSG& message) { return Window != nullptr && IsDialogMessageW(Window, &message); }
+
+LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      ShowWindow(Window, SW_HIDE);
+      return 0;
+    case WM_COMMAND:
+      // Escape, as IsDialogMessageW passes it on.
+      if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
+        ShowWindow(Window, SW_HIDE);
+      } else if (reinterpret_cast<HWND>(lParam) == OnlyMarked && HIWORD(wParam) == BN_CLICKED) {
+        ShowRows(SelectedRows(), FocusedRow());
+        ShowEmptyState();
+      }
+      return 0;
+    case WM_NOTIFY:
+      return Notified(*reinterpret_cast<NMHDR*>(lParam));
+    case WM_ACTIVATE:
+      // The keyboard starts in the table, where Ctrl+C and the arrows act.
+      if (LOWORD(wParam) != WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus == nullptr || !IsChild(Window, focus)) SetFocus(Table);
+      }
+      return 0;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wParam) == Table) {
+        ShowContextMenu(lParam);
+        return 0;
+      }
+      return DefWindowProcW(Window, message, wParam, lParam);
+    case kPlotPending:
+      PlotPending = false;
+      PlotSelection();
+      return 0;
+    case WM_SIZE:
+      LayOut();
+      return 0;
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
+      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_DPICHANGED: {
+      ApplyDpi(HIWORD(wParam));
+      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      // Destroyed with its owner, the main window.
+      SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
+      Window = nullptr;
+      return 0;
+    default:
+      return DefWindowProcW(Window, message, wParam, lParam);
+  }
+}
+
+LRESULT TfrmRecords::Notified(NMHDR& header) {
+  if (header.hwndFrom != Table) return 0;
+  // The rewrite column tries a record's save, in the program's 64-bit precision.
+  const binx::ExtendedPrecisionScope precision;
+  switch (header.code) {
+    case LVN_GETDISPINFOW: {
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+      if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0) return 0;
+      if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= Rows.size()) {
+        item.pszText[0] = L'\0';
+        return 0;
+      }
+      const std::wstring text =
+          binx::app::WideFromUtf8(Records.Text(Rows[static_cast<std::size_t>(item.iItem)], item.iSubItem));
+      lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
+      return 0;
+    }
+    case NM_CUSTOMDRAW: {
+      auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+      if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+      if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.dwItemSpec < Rows.size() &&
+          Records.Marked(Rows[draw.nmcd.dwItemSpec])) {
+        draw.clrText = kMarkedText;
+        draw.clrTextBk = kMarkedBackground;
+        return CDRF_NEWFONT;
+      }
+      return CDRF_DODEFAULT;
+    }
+    case LVN_GETINFOTIPW: {
+      auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(header);
+      if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= Rows.size() || tip.cchTextMax <= 0) return 0;
+      // The notification names the row; the cell is the one under the pointer.
+      int column = tip.iSubItem;
+      LVHITTESTINFO hit{};
+      GetCursorPos(&hit.pt);
+      ScreenToClient(Table, &hit.pt);
+      if (SendMessageW(Table, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) == tip.iItem) column = hit.iSubItem;
+      TipText = binx::app::WideFromUtf8(Records.ToolTip(Rows[static_cast<std::size_t>(tip.iItem)], column));
+      if (!TipText.empty()) lstrcpynW(tip.pszText, TipText.c_str(), tip.cchTextMax);
+      return 0;
+    }
+    case LVN_COLUMNCLICK:
+      SortBy(reinterpret_cast<const NMLISTVIEW&>(header).iSubItem);
+      return 0;
+    case LVN_ITEMCHANGED: {
+      const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+      if ((change.uChanged & LVIF_STATE) != 0 && ((change.uOldState ^ change.uNewState) & (LVIS_SELECTED | LVIS_FOCUSED)) != 0) {
+        PlotWhenIdle();
+      }
+      return 0;
+    }
+    case LVN_ODSTATECHANGED:
+      PlotWhenIdle();
+      return 0;
+    case LVN_KEYDOWN: {
+      const WORD key = reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey;
+      if (key == 'C' && GetKeyState(VK_CONTROL) < 0) CopySelectedRows();
+      if (key == VK_ESCAPE) ShowWindow(Window, SW_HIDE);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void TfrmRecords::ApplyDpi(UINT dpi) {
+  Dpi = dpi;
+  Font = binx::win32::WindowFont(dpi);
+  // The plot keeps the fonts it makes for itself.
+  for (const HWND control : {Shown, Count, OnlyMarked, Stopped, Empty, Table}) {
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+  }
+  SizeColumns();
+  LayOut();
+}
+
+void TfrmRecords::SizeColumns() {
+  // Widths of the digit 0 in the table's font, and never narrower than the title beside its
+  // sort arrow; the last column takes the rest.
+  const int digit = TextWidth(Table, Font.Handle(), L"0");
+  for (int column = 0; column < binx::app::RecordsColumnCount; ++column) {
+    const int title = TextWidth(Table, Font.Handle(), binx::app::WideFromUtf8(binx::app::RecordsColumnTitle(column)));
+    TitleWidths[static_cast<std::size_t>(column)] = title + Scaled(kSortArrowRoom, Dpi);
+    const int digits = binx::app::ColumnWidthInDigits(column);
+    if (digits == 0) continue;
+    SendMessageW(Table, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                 std::max(digits * digit, TitleWidths[static_cast<std::size_t>(column)]));
+  }
+  FillLastColumn();
+}
+
+void TfrmRecords::FillLastColumn() {
+  RECT client{};
+  GetClientRect(Table, &client);
+  int rest = client.right;
+  for (int column = 0; column + 1 < binx::app::RecordsColumnCount; ++column) {
+    rest -= static_cast<int>(SendMessageW(Table, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+  }
+  constexpr int last = binx::app::RecordsColumnCount - 1;
+  SendMessageW(Table, LVM_SETCOLUMNWIDTH, last, std::max(rest, TitleWidths[last]));
+}
+
+void TfrmRecords::LayOut() {
+  if (Window == nullptr || Plot == nullptr) return;
+  RECT client{};
+  GetClientRect(Window, &client);
+  const int margin = Scaled(8, Dpi);
+  const int gap = Scaled(4, Dpi);
+  const int line = LineHeight(Shown, Font.Handle());
+  const int width = std::max(0, static_cast<int>(client.right) - 2 * margin);
+  int y = margin;
+  const auto place = [&](HWND control, int height) {
+    if ((GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) == 0) return;
+    MoveWindow(control, margin, y, width, height, TRUE);
+    y += height + gap;
+  };
+  place(Shown, 2 * line);
+  // The count line keeps its room while it is empty: the table would otherwise move at the
+  // first open, and resizing a list view of many rows is not free.
+  MoveWindow(Count, margin, y, width, line, TRUE);
+  y += line + gap;
+  place(OnlyMarked, Scaled(17, Dpi));
+  place(Stopped, line);
+  place(Empty, line);
+  // The table and the plot share what is left.
+  const int rest = std::max(0, static_cast<int>(client.bottom) - margin - y - gap);
+  const int tableHeight = rest / 2;
+  MoveWindow(Table, margin, y, width, tableHeight, TRUE);
+  MoveWindow(Plot->Handle(), margin, y + tableHeight + gap, width, rest - tableHeight, TRUE);
+  FillLastColumn();
+}
+
+void TfrmRecords::SetLabel(HWND label, const std::string& text) {
+  SetWindowTextW(label, binx::app::WideFromUtf8(text).c_str());
+  // lblShown always has its line; the others take room only while they say something.
+  if (label != Shown) ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOWNA);
+  LayOut();
+}
+
+void TfrmRecords::ShowRows(const std::vector<std::size_t>& keepSelected, std::optional<std::size_t> keepFocused) {
+  const bool onlyMarked = SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  Rows = Records.ShownRows(SortColumn, Descending, onlyMarked);
+  // Told of every item, the list view would visit each of many thousand rows: only a
+  // selection or a focus that is there is taken away.
+  LVITEMW cleared{};
+  if (SendMessageW(Table, LVM_GETSELECTEDCOUNT, 0, 0) > 0) {
+    cleared.stateMask = LVIS_SELECTED;
+    SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&cleared));
+  }
+  const LRESULT focused = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED);
+  if (focused >= 0) {
+    cleared.stateMask = LVIS_FOCUSED;
+    SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&cleared));
+  }
+  // A new count can bring or take away the scroll bar, which a shown list view redraws at
+  // once; hidden for the moment, it is drawn once, with its rows, when next painted.
+  const bool visible = (GetWindowLongPtrW(Table, GWL_STYLE) & WS_VISIBLE) != 0;
+  const bool hadFocus = GetFocus() == Table;
+  if (visible) ShowWindow(Table, SW_HIDE);
+  SendMessageW(Table, LVM_SETITEMCOUNT, Rows.size(), 0);
+  if (visible) ShowWindow(Table, SW_SHOWNA);
+  if (hadFocus) SetFocus(Table);
+  ShowSortArrows();
+  if (!keepSelected.empty() || keepFocused) {
+    // Where each row now stands, to select the same records again.
+    std::vector<int> position(Records.Size(), -1);
+    for (std::size_t at = 0; at < Rows.size(); ++at) position[Rows[at]] = static_cast<int>(at);
+    LVITEMW selected{};
+    selected.stateMask = LVIS_SELECTED;
+    selected.state = LVIS_SELECTED;
+    for (const std::size_t row : keepSelected) {
+      if (row < position.size() && position[row] >= 0) {
+        SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(position[row]), reinterpret_cast<LPARAM>(&selected));
+      }
+    }
+    if (keepFocused && *keepFocused < position.size() && position[*keepFocused] >= 0) {
+      LVITEMW focused{};
+      focused.stateMask = LVIS_FOCUSED;
+      focused.state = LVIS_FOCUSED;
+      SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(position[*keepFocused]), reinterpret_cast<LPARAM>(&focused));
+      SendMessageW(Table, LVM_ENSUREVISIBLE, static_cast<WPARAM>(position[*keepFocused]), FALSE);
+    }
+  }
+  InvalidateRect(Table, nullptr, FALSE);
+  PlotWhenIdle();
+}
+
+void TfrmRecords::ShowSortArrows() {
+  const HWND header = reinterpret_cast<HWND>(SendMessageW(Table, LVM_GETHEADER, 0, 0));
+  for (int column = 0; column < binx::app::RecordsColumnCount; ++column) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (column == SortColumn) item.fmt |= Descending ? HDF_SORTDOWN : HDF_SORTUP;
+    SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+void TfrmRecords::ShowEmptyState() {
+  const bool onlyMarked = SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  SetLabel(Empty, File == nullptr ? std::string() : binx::app::EmptyTableText(Records.Listing(), onlyMarked));
+}
+
+void TfrmRecords::SortBy(int column) {
+  if (column < 0 || column >= binx::app::RecordsColumnCount) return;
+  // A second click on the same column reverses it.
+  Descending = column == SortColumn && !Descending;
+  SortColumn = column;
+  ShowRows(SelectedRows(), FocusedRow());
+}
+
+std::vector<std::size_t> TfrmRecords::SelectedRows() const {
+  std::vector<std::size_t> rows;
+  for (LRESULT at = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+       at >= 0 && static_cast<std::size_t>(at) < Rows.size();
+       at = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(at), LVNI_SELECTED)) {
+    rows.push_back(Rows[static_cast<std::size_t>(at)]);
+  }
+  return rows;
+}
+
+std::optional<std::size_t> TfrmRecords::FocusedRow() const {
+  const LRESULT at = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED);
+  if (at < 0 || static_cast<std::size_t>(at) >= Rows.size()) return std::nullopt;
+  return Rows[static_cast<std::size_t>(at)];
+}
+
+void TfrmRecords::CopySelectedRows() {
+  const std::vector<std::size_t> rows = SelectedRows();
+  if (rows.empty()) return;
+  PutOnClipboard(Window, WithCrLf(Records.TabSeparated(rows)));
+}
+
+void TfrmRecords::ShowContextMenu(LPARAM at) {
+  POINT point{static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+  if (at == -1) {
+    // From the keyboard: at the focused row, or the table's corner.
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    const LRESULT focused = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED);
+    if (focused < 0 || SendMessageW(Table, LVM_GETITEMRECT, static_cast<WPARAM>(focused), reinterpret_cast<LPARAM>(&row)) == 0) {
+      row = RECT{};
+    }
+    point = POINT{row.left, row.bottom};
+    ClientToScreen(Table, &point);
+  }
+  HMENU menu = CreatePopupMenu();
+  if (menu == nullptr) return;
+  AppendMenuW(menu, MF_STRING | (SelectedRows().empty() ? MF_GRAYED : 0), kCopyCommand, L"&Copy");
+  const UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, Window, nullptr));
+  DestroyMenu(menu);
+  if (chosen == kCopyCommand) CopySelectedRows();
+}
+
+void TfrmRecords::PlotWhenIdle() {
+  // Selecting a range of rows tells of each row: the plot follows once, when they are told.
+  if (PlotPending || Window == nullptr) return;
+  PlotPending = PostMessageW(Window, kPlotPending, 0, 0) != 0;
+}
+
+void TfrmRecords::PlotSelection() {
+  std::vector<std::size_t> rows;
+  const std::optional<std::size_t> focused = FocusedRow();
+  const std::vector<std::size_t> selected = SelectedRows();
+  // The focused row is the current one when it is selected; the others follow in view order.
+  if (focused && std::find(selected.begin(), selected.end(), *focused) != selected.end()) rows.push_back(*focused);
+  for (const std::size_t row : selected) {
+    if (rows.empty() || row != rows.front()) rows.push_back(row);
+  }
+  try {
+    const binx::ExtendedPrecisionScope precision;
+    binx::app::RecordsPlot plot = binx::app::PlotOfRows(
+        File, Records.Listing(), rows,
+        binx::app::PlotSettings{ApplyCorrection, RequestedDeadTimeNs, DeadTimeTextError, DecimalSeparator});
+    if (plot.Export) Plot->SetExportSource(*plot.Export);
+    const std::wstring note = binx::app::WideFromUtf8(plot.Note);
+    if (plot.Content) {
+      Plot->Plot(std::move(*plot.Content), note);
+    } else {
+      Plot->Clear(note);
+    }
+  } catch (...) {
+    Plot->Clear(binx::app::WideFromUtf8(Sentence(binx::app::CurrentFailure().Message)));
+  }
+}
