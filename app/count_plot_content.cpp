@@ -13,16 +13,24 @@ namespace binx::app {
 
 namespace {
 
+// nice × 10^exponent as the double nearest to it: a negative power of ten has no exact double,
+// and the C libraries' pow differ in the last bit, so the step 0.002 is 2 / 1000, not 2 × pow.
+double Decimal(double nice, int exponent) {
+  double power = 1.0;
+  for (int i = 0; i < std::abs(exponent); ++i) power *= 10.0;
+  return exponent < 0 ? nice / power : nice * power;
+}
+
 // 1, 2, 5 or 10 times a power of ten, the smallest of them not below x (x > 0).
 double RoundUp(double x) {
-  const double power = std::pow(10.0, std::floor(std::log10(x)));
-  const double fraction = x / power;
+  const int exponent = static_cast<int>(std::floor(std::log10(x)));
+  const double fraction = x / Decimal(1.0, exponent);
   // The quotient of a power of ten can come out a hair above a whole number.
   const double tolerance = 1e-9;
   for (const double nice : {1.0, 2.0, 5.0}) {
-    if (fraction <= nice * (1.0 + tolerance)) return nice * power;
+    if (fraction <= nice * (1.0 + tolerance)) return Decimal(nice, exponent);
   }
-  return 10.0 * power;
+  return Decimal(10.0, exponent);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@ constexpr WindowEntry kMainWindow{"Form1", "Program for changing dead time corre
 
 using K = ControlKind;
 
-// The Records button has no counterpart in every front end yet; its place stays free there.
 constexpr std::array kControls{
     ControlEntry{"btnHelp", K::Button, nullptr, 608, 16, 75, 25, "Help", 0, true, true},
     // There are records to show once a file is loaded.

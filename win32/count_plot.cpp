@@ -31,6 +31,8 @@ using binx::app::CurvePoint;
 using binx::win32::PlotPrompts;
 using binx::win32::Scaled;
 
+// The change view's least height at 96 dpi: its ticks and title, not crowded.
+constexpr int kLeastChangeHeight = 110;
 constexpr wchar_t kClassName[] = L"TCountPlot";
 // The marks' colours as the Qt plot has them, 0xRRGGBB as a curve's.
 constexpr binx::app::CurveStyle kFailMark{0xc00000, 1.0};
@@ -508,7 +510,9 @@ void TCountPlot::Layout() {
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
     LineHeight = metrics.tmHeight;
-    const int countsHeight = HasChange() ? height * 3 / 4 : height;
+    // The change view keeps room for its scale's labels in a low window, up to half of it.
+    const int changeHeight = std::min(std::max(height / 4, Scaled(kLeastChangeHeight, Dpi)), height / 2);
+    const int countsHeight = HasChange() ? height - changeHeight : height;
     Counts = {0, 0, width, countsHeight};
     Change = HasChange() ? RECT{0, countsHeight, width, height} : RECT{0, countsHeight, width, countsHeight};
     // Room on the left for a title turned upright and a count of ten digits, the longest.

@@ -439,9 +439,9 @@ void TfrmRecords::LayOut() {
   place(OnlyMarked, Scaled(17, Dpi));
   place(Stopped, line);
   place(Empty, line);
-  // The table and the plot share what is left.
+  // The table and the plot share what is left, the plot with its change view the larger part.
   const int rest = std::max(0, static_cast<int>(client.bottom) - margin - y - gap);
-  const int tableHeight = rest / 2;
+  const int tableHeight = rest * 2 / 5;
   MoveWindow(Table, margin, y, width, tableHeight, TRUE);
   MoveWindow(Plot->Handle(), margin, y + tableHeight + gap, width, rest - tableHeight, TRUE);
   FillLastColumn();

@@ -1,4 +1,5 @@
 #include "app/overlay_content.h"
+#include "app/path_text.h"
 #include "app/records_plot.h"
 #include "app/records_view_content.h"
 #include "tests/support/record_builder.h"
@@ -29,7 +30,7 @@ using ::testing::StrEq;
 OpenedFile Fixture() {
   RecordFields xrf = Osl({5, 6});
   xrf.MeasType = 13;
-  return OpenedFile{"/data/Pr\xC3\xBC" "fung.binx", 8,
+  return OpenedFile{PathFromUtf8("/data/Pr\xC3\xBC" "fung.binx"), 8,
                     FileImage::FromBytes(BuildFile(
                         8, {Curve(0, 0, 500, 5, {100, 400, 900, 200}), Curve(0, 100, 300, 5, {50, 2000, 10}),
                             Osl({10, 20, 30}), xrf, Roi(1), Curve(0, 0, 10, 5, {2000000000, 5})})),
