@@ -87,15 +87,17 @@ std::vector<ChannelMark> MarkChannels(const RecordCounts& counts, std::optional<
     const std::int32_t stored = counts.Stored[i];
     if (stored <= 0) continue;
     double c = stored;
-    if (undo) c = std::nearbyint(c * t / (c * ownTau + t));
+    // rint, not nearbyint: the same ties to even, but MinGW's nearbyint saves and restores the
+    // floating-point environment at each call, which made this loop six times slower there.
+    if (undo) c = std::rint(c * t / (c * ownTau + t));
     const double load = c * tau / t;
     const double corrected = c * t / (t - c * tau);
     ChannelMark mark{i, stored, load, ChannelRisk::Fails, {}};
     if (load >= 1.0 || !(corrected > 0.0)) {
       mark.Reason = "count rate × dead time is " + FormatFixed(load, 2, separator) +
                     ", 1 or more: the correction has no finite value";
-    } else if (std::nearbyint(corrected) > std::numeric_limits<std::int32_t>::max()) {
-      mark.Reason = "the corrected count, " + FormatFixed(std::nearbyint(corrected), 0, separator) +
+    } else if (std::rint(corrected) > std::numeric_limits<std::int32_t>::max()) {
+      mark.Reason = "the corrected count, " + FormatFixed(std::rint(corrected), 0, separator) +
                     ", is beyond a 32-bit count";
     } else if (load >= NearLoad) {
       mark.Risk = ChannelRisk::Near;

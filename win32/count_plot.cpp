@@ -447,6 +447,7 @@ void TCountPlot::SetExportSource(binx::app::ExportSource source) { Source = std:
 
 void TCountPlot::Plot(binx::app::OverlayContent content, const std::wstring& note) {
   Content = std::move(content);
+  Thinned.clear();
   Separator = binx::win32::UserDecimalSeparator();
   // A new plot starts unzoomed.
   Zooms.clear();
@@ -702,7 +703,8 @@ void TCountPlot::DrawCounts(HDC dc, bool withBand) const {
       const binx::app::ChannelSpan span = binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, counts.size());
       const GdiObject pen(CurvePen(ColourOf(style.Colour), style.Width, Dpi));
       const Selected withPen(dc, pen.Get());
-      DrawPolyline(dc, map, binx::app::CountPoints(counts, abscissa, span, Logarithmic(), columns));
+      DrawPolyline(dc, map, ThinnedCurve(saved ? 0 : 1, static_cast<std::size_t>(&record - Content.Records.data()),
+                                         span, columns));
     }
   }
   const int radius = Scaled(kMarkRadius, Dpi);
@@ -744,8 +746,26 @@ void TCountPlot::DrawChange(HDC dc) const {
         binx::app::ChannelsIn(abscissa, view.X.Low, view.X.High, record.Content.Change.size());
     const GdiObject pen(CurvePen(ColourOf(record.Saved.Colour), kChangeWidth, Dpi));
     const Selected withPen(dc, pen.Get());
-    DrawPolyline(dc, map, binx::app::RatioPoints(record.Content.Change, abscissa, span, columns));
+    DrawPolyline(dc, map, ThinnedCurve(2, static_cast<std::size_t>(&record - Content.Records.data()), span, columns));
   }
+}
+
+const std::vector<binx::app::CurvePoint>& TCountPlot::ThinnedCurve(int curve, std::size_t record,
+                                                                   binx::app::ChannelSpan span, int columns) const {
+  const ThinnedKey key{curve, record, span.First, span.End, columns, Logarithmic()};
+  for (const ThinnedPoints& kept : Thinned) {
+    if (kept.Key == key) return kept.Points;
+  }
+  // Only the view shown is kept: a zoom or a resize makes the old points useless.
+  if (Thinned.size() >= 3 * binx::app::kMostOverlaid) Thinned.clear();
+  const binx::app::OverlaidRecord& plotted = Content.Records.at(record);
+  const binx::app::ChannelAbscissa& abscissa = plotted.Content.Abscissa;
+  std::vector<binx::app::CurvePoint> points =
+      curve == 2 ? binx::app::RatioPoints(plotted.Content.Change, abscissa, span, columns)
+                 : binx::app::CountPoints(curve == 0 ? plotted.Counts.Saved : plotted.Counts.Stored, abscissa, span,
+                                          key.Logarithmic, columns);
+  Thinned.push_back({key, std::move(points)});
+  return Thinned.back().Points;
 }
 
 void TCountPlot::Paint(HDC target) const {

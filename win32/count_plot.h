@@ -4,6 +4,7 @@
 #include "window_procedure.h"
 
 #include "app/axis_ticks.h"
+#include "app/curve_points.h"
 #include "app/overlay_content.h"
 #include "app/plot_export.h"
 
@@ -107,6 +108,19 @@ class TCountPlot {
     RECT Sample{};
     POINT Text{};
   };
+  struct ThinnedKey {
+    int Curve = 0;
+    std::size_t Record = 0;
+    std::size_t First = 0;
+    std::size_t End = 0;
+    int Columns = 0;
+    bool Logarithmic = false;
+    friend bool operator==(const ThinnedKey&, const ThinnedKey&) = default;
+  };
+  struct ThinnedPoints {
+    ThinnedKey Key;
+    std::vector<binx::app::CurvePoint> Points;
+  };
   struct DrawnMark {
     POINT Centre{};
     std::size_t Record = 0;
@@ -131,6 +145,12 @@ class TCountPlot {
   // Anew after a zoom, a change of axis or of size.
   void ViewChanged();
   void Paint(HDC target) const;
+  // The thinned points of one curve (0 saved, 1 stored, 2 the change) of the record-th plotted
+  // record over span at columns pixel columns, kept until the plot or the view changes: a
+  // rubber band's drag repaints the plot at every move, and thinning 10^6 counts each time
+  // would lag behind the pointer.
+  [[nodiscard]] const std::vector<binx::app::CurvePoint>& ThinnedCurve(int curve, std::size_t record,
+                                                                       binx::app::ChannelSpan span, int columns) const;
   void DrawCounts(HDC dc, bool withBand) const;
   void DrawChange(HDC dc) const;
   void MouseMove(POINT at);
@@ -151,6 +171,7 @@ class TCountPlot {
   int LineHeight = 13;
 
   binx::app::OverlayContent Content;
+  mutable std::vector<ThinnedPoints> Thinned;  // emptied by every Plot
   binx::app::ExportSource Source;
   std::string Separator = ".";
   std::vector<View> Zooms;  // each zoom's view, the last the one shown; empty unzoomed
