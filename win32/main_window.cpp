@@ -41,20 +41,23 @@ bool IsPushButton(HWND control) {
   return lstrcmpiW(className, WC_BUTTONW) == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
 }
 
-// The help window takes no input while a dialog or box of the main window is up, which by
-// itself disables only the main window.
-class HelpDisabled {
+// The help and records windows take no input while a dialog or box of the main window is up,
+// which by itself disables only the main window.
+class OwnedWindowsDisabled {
  public:
-  explicit HelpDisabled(HWND help) : Help(help), WasEnabled(help != nullptr && EnableWindow(help, FALSE) == 0) {}
-  ~HelpDisabled() {
-    if (WasEnabled) EnableWindow(Help, TRUE);
+  OwnedWindowsDisabled(HWND help, HWND records) {
+    for (HWND window : {help, records}) {
+      if (window != nullptr && EnableWindow(window, FALSE) == 0) Disabled.push_back(window);
+    }
   }
-  HelpDisabled(const HelpDisabled&) = delete;
-  HelpDisabled& operator=(const HelpDisabled&) = delete;
+  ~OwnedWindowsDisabled() {
+    for (HWND window : Disabled) EnableWindow(window, TRUE);
+  }
+  OwnedWindowsDisabled(const OwnedWindowsDisabled&) = delete;
+  OwnedWindowsDisabled& operator=(const OwnedWindowsDisabled&) = delete;
 
  private:
-  HWND Help;
-  bool WasEnabled;
+  std::vector<HWND> Disabled;  // those that were enabled
 };
 
 }  // namespace
@@ -64,19 +67,19 @@ class TForm1::ModelDialogs final : public binx::app::MainWindowDialogs {
   explicit ModelDialogs(TForm1& form) : Form(form) {}
 
   std::optional<std::string> ChooseOpenPath() override {
-    const HelpDisabled modal(HelpHandle());
+    const OwnedWindowsDisabled modal(HelpHandle(), RecordsHandle());
     return Form.Prompts.ChooseOpenPath(Form.Window);
   }
   std::optional<std::string> ChooseSavePath(const std::string& initialDirectory, const std::string& fileName) override {
-    const HelpDisabled modal(HelpHandle());
+    const OwnedWindowsDisabled modal(HelpHandle(), RecordsHandle());
     return Form.Prompts.ChooseSavePath(Form.Window, initialDirectory, fileName);
   }
   void ShowInformation(const std::string& caption, const std::string& text) override {
-    const HelpDisabled modal(HelpHandle());
+    const OwnedWindowsDisabled modal(HelpHandle(), RecordsHandle());
     Form.Prompts.ShowInformation(Form.Window, caption, text);
   }
   void ShowError(const std::string& caption, const std::string& text) override {
-    const HelpDisabled modal(HelpHandle());
+    const OwnedWindowsDisabled modal(HelpHandle(), RecordsHandle());
     Form.Prompts.ShowError(Form.Window, caption, text);
   }
   void SetBusy(bool busy) override { Form.Prompts.SetBusy(busy); }
@@ -84,6 +87,7 @@ class TForm1::ModelDialogs final : public binx::app::MainWindowDialogs {
 
  private:
   HWND HelpHandle() const { return Form.Help != nullptr ? Form.Help->Handle() : nullptr; }
+  HWND RecordsHandle() const { return Form.Records != nullptr ? Form.Records->Handle() : nullptr; }
 
   TForm1& Form;
 };
@@ -197,7 +201,8 @@ void TForm1::Guarded(Action&& action) {
     std::forward<Action>(action)();
   } catch (...) {
     try {
-      const HelpDisabled modal(Help != nullptr ? Help->Handle() : nullptr);
+      const OwnedWindowsDisabled modal(Help != nullptr ? Help->Handle() : nullptr,
+                                       Records != nullptr ? Records->Handle() : nullptr);
       Prompts.ShowError(Window, Title, binx::app::WithFullStop(binx::app::CurrentFailure().Message));
     } catch (...) {
       // Nothing more can be told; the window goes on as it is.

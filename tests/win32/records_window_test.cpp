@@ -424,7 +424,12 @@ TEST_F(RecordsWindow, AfterASaveShowsTheRecordsAsSavedAndKeepsTheSelection) {
   Select({1}, 1);
   const std::filesystem::path output = Folder.Path() / L"out.binx";
   Prompts.SaveAnswers.push_back(Utf8(output));
+  Prompts.Records = Records().Handle();
   Click("btnSave");
+  // The success box held the records window as it held the help window, and let it go.
+  ASSERT_EQ(Prompts.Boxes.size(), 1U);
+  EXPECT_FALSE(Prompts.Boxes[0].RecordsEnabled);
+  EXPECT_TRUE(IsWindowEnabled(Records().Handle()));
   EXPECT_EQ(probe::Text(Records().Handle()), L"Records as saved to out.binx");
   EXPECT_EQ(probe::Text(Control("lblShown")),
             L"The records as saved to " + output.wstring() + L", which the next save starts from.");

@@ -23,11 +23,13 @@ std::optional<std::string> ScriptedPrompts::ChooseSavePath(HWND, const std::stri
 }
 
 void ScriptedPrompts::ShowInformation(HWND owner, const std::string& caption, const std::string& text) {
-  Boxes.push_back({Box::Information, caption, text, owner, Help != nullptr && IsWindowEnabled(Help) != FALSE});
+  Boxes.push_back({Box::Information, caption, text, owner, Help != nullptr && IsWindowEnabled(Help) != FALSE,
+                   Records != nullptr && IsWindowEnabled(Records) != FALSE});
 }
 
 void ScriptedPrompts::ShowError(HWND owner, const std::string& caption, const std::string& text) {
-  Boxes.push_back({Box::Error, caption, text, owner, Help != nullptr && IsWindowEnabled(Help) != FALSE});
+  Boxes.push_back({Box::Error, caption, text, owner, Help != nullptr && IsWindowEnabled(Help) != FALSE,
+                   Records != nullptr && IsWindowEnabled(Records) != FALSE});
 }
 
 void ScriptedPrompts::SetBusy(bool busy) { BusyCalls.push_back(busy); }

@@ -16,7 +16,8 @@ class ScriptedPrompts final : public binx::win32::UserPrompts {
     std::string Caption;
     std::string Text;
     HWND Owner;
-    bool HelpEnabled;  // whether the help window took input while the box was up
+    bool HelpEnabled;     // whether the help window took input while the box was up
+    bool RecordsEnabled;  // the same of the records window
   };
   struct SaveQuestion {
     std::string InitialDirectory;
@@ -33,6 +34,7 @@ class ScriptedPrompts final : public binx::win32::UserPrompts {
   int OpenQuestions = 0;
   std::vector<bool> BusyCalls;
   HWND Help = nullptr;
+  HWND Records = nullptr;
 
   std::optional<std::string> ChooseOpenPath(HWND owner) override;
   std::optional<std::string> ChooseSavePath(HWND owner, const std::string& initialDirectory,
