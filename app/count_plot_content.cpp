@@ -87,8 +87,8 @@ std::vector<ChannelMark> MarkChannels(const RecordCounts& counts, std::optional<
     const std::int32_t stored = counts.Stored[i];
     if (stored <= 0) continue;
     double c = stored;
-    // rint, not nearbyint: the same ties to even, but MinGW's nearbyint saves and restores the
-    // floating-point environment at each call, which made this loop six times slower there.
+    // rint, not nearbyint: the same ties to even in the default mode, but MinGW's nearbyint is
+    // so slow that it made what the plot of 10^6 counts shows take 2.6 times as long there.
     if (undo) c = std::rint(c * t / (c * ownTau + t));
     const double load = c * tau / t;
     const double corrected = c * t / (t - c * tau);
