@@ -2,7 +2,7 @@
 // (x scale, count and change scales, change per channel, marked channels), and the whole
 // Plot until the widget is painted. Offscreen unless a display is set.
 
-#include "bench_data.h"
+#include "records_view_data.h"
 
 #include "tests/support/record_builder.h"
 #include "ui/count_plot.h"
@@ -21,26 +21,10 @@
 
 namespace {
 
-constexpr int kCounts = 1'000'000;
-
-// A TL record of 10^6 counts from 20 to 500 °C, saved with 24.7 ns.
-binx::app::RecordCounts MillionCounts() {
-  binx::bench::CountSource source;
-  binx::testing::RecordFields record = binx::bench::UncorrectedRecord(source, kCounts);
-  record.MeasType = 0;
-  record.RangeStart = 20.0F;
-  record.RangeEnd = 500.0F;
-  record.RampRate = 0.01F;  // 48 ms a channel: every count corrects soundly
-  const binx::app::OpenedFile file{"/tmp/bench-count-plot.binx", binx::bench::Version,
-                                   binx::FileImage::FromBytes(binx::testing::BuildFile(binx::bench::Version, {record})),
-                                   {}};
-  const binx::app::RecordListing listing = binx::app::ListRecords(file);
-  return binx::app::ReadRecordCounts(file, listing.Records.at(0).Report, true, 24.7L);
-}
 
 void BM_PlotContentOf1e6Counts(benchmark::State& state) {
-  const binx::app::RecordCounts counts = MillionCounts();
-  if (counts.Saved.size() != kCounts) state.SkipWithError("no saved counts");
+  const binx::app::RecordCounts counts = binx::bench::MillionCounts("/tmp/bench-count-plot.binx");
+  if (counts.Saved.size() != static_cast<std::size_t>(binx::bench::kPlotCounts)) state.SkipWithError("no saved counts");
   for (auto _ : state) {
     benchmark::DoNotOptimize(binx::app::MakePlotContent(counts, 24.7e-9, "."));
   }
@@ -48,7 +32,7 @@ void BM_PlotContentOf1e6Counts(benchmark::State& state) {
 BENCHMARK(BM_PlotContentOf1e6Counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PlotAndPaint1e6Counts(benchmark::State& state) {
-  const binx::app::RecordCounts counts = MillionCounts();
+  const binx::app::RecordCounts counts = binx::bench::MillionCounts("/tmp/bench-count-plot.binx");
   CountPlot plot;
   plot.resize(1200, 700);
   plot.show();

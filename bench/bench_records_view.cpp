@@ -2,7 +2,7 @@
 // records (target under 100 ms), and selecting a record of 10^5 counts until both of its
 // series are replotted and painted (target under 50 ms). Offscreen unless a display is set.
 
-#include "bench_data.h"
+#include "records_view_data.h"
 
 #include "tests/support/record_builder.h"
 #include "ui/records_model.h"
@@ -26,30 +26,11 @@
 
 namespace {
 
-constexpr std::int64_t kRecords = 33'120;
-constexpr int kCountsPerRecord = 625;
-
-// Every 50th record has another dead time, so that the table has rows to set apart.
-binx::app::OpenedFile LargeFile() {
-  binx::bench::CountSource source;
-  const std::int64_t recordSize = binx::testing::HeaderSizeOf(binx::bench::Version) + 4 * kCountsPerRecord;
-  binx::FileImage image(kRecords * recordSize);
-  std::uint8_t* at = image.MutableBytes().data();
-  for (std::int64_t i = 0; i < kRecords; ++i, at += recordSize) {
-    binx::testing::RecordFields fields = binx::bench::UncorrectedRecord(source, kCountsPerRecord);
-    if (i % 50 == 49) {
-      fields.DTenabled = 1;
-      fields.DeadTime = 24.7e-9F;
-    }
-    const std::vector<std::uint8_t> bytes = binx::testing::BuildRecord(binx::bench::Version, fields);
-    std::memcpy(at, bytes.data(), bytes.size());
-  }
-  return binx::app::OpenedFile{"/tmp/bench-records.binx", binx::bench::Version, std::move(image), {}};
-}
+constexpr std::int64_t kRecords = binx::bench::kViewRecords;
 
 // Argument: 0 in file order, 1 sorted by dead time, which sorts the rows anew for each file.
 void BM_ShowRecordsOf95MiB(benchmark::State& state) {
-  static const binx::app::OpenedFile file = LargeFile();
+  static const binx::app::OpenedFile file = binx::bench::ManyRecordsFile("/tmp/bench-records.binx");
   QWidget owner;
   TfrmRecords view(&owner);
   view.ShowInFront();

@@ -1,6 +1,7 @@
 #include "count_plot.h"
 
 #include "dpi_scale.h"
+#include "readable_grey.h"
 #include "locale_separator.h"
 
 #include "app/atomic_save.h"
@@ -1021,9 +1022,7 @@ LRESULT TCountPlot::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      return binx::win32::FaceColours(wParam);
     case WM_NCDESTROY:
       SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
       Window = nullptr;

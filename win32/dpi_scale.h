@@ -13,6 +13,9 @@ inline constexpr UINT kDesignDpi = 96;
 // A length at 96 dpi at dpi, rounded to the nearest pixel.
 [[nodiscard]] int Scaled(int designPixels, UINT dpi);
 
+// Moves window to the rectangle WM_DPICHANGED suggests (its lParam), at the new density.
+void MoveToSuggestedRect(HWND window, LPARAM suggestedRect);
+
 // The outer size of a window whose client area is clientWidth × clientHeight at 96 dpi.
 [[nodiscard]] SIZE OuterSize(int clientWidth, int clientHeight, DWORD style, DWORD exStyle, UINT dpi);
 

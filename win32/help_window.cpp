@@ -1,6 +1,7 @@
 #include "help_window.h"
 
 #include "dpi_scale.h"
+#include "readable_grey.h"
 
 #include "app/help_window_content.h"
 #include "app/windows_text.h"
@@ -101,16 +102,11 @@ LRESULT TfrmHelp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       Window = nullptr;
       return 0;
     case WM_CTLCOLORSTATIC:
-      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    case WM_DPICHANGED: {
+      return binx::win32::FaceColours(wParam);
+    case WM_DPICHANGED:
       ApplyDpi(HIWORD(wParam));
-      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      binx::win32::MoveToSuggestedRect(Window, lParam);
       return 0;
-    }
     default:
       return DefWindowProcW(Window, message, wParam, lParam);
   }

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "dpi_scale.h"
+#include "readable_grey.h"
 #include "locale_separator.h"
 
 #include "app/error_text.h"
@@ -224,9 +225,7 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return DefWindowProcW(Window, message, wParam, lParam);
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+      return binx::win32::FaceColours(wParam);
     case WM_ACTIVATE:
       Activated(LOWORD(wParam) != WA_INACTIVE);
       return 0;
@@ -236,13 +235,10 @@ LRESULT TForm1::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case kOpenPending:
       Guarded([this] { WindowModel.OpenFile(std::exchange(PendingOpen, std::string())); });
       return 0;
-    case WM_DPICHANGED: {
+    case WM_DPICHANGED:
       ApplyDpi(HIWORD(wParam));
-      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      binx::win32::MoveToSuggestedRect(Window, lParam);
       return 0;
-    }
     case WM_DESTROY:
       if (Destroyed) Destroyed();
       return 0;

@@ -141,6 +141,12 @@ COLORREF DisabledTextColour() {
   return ReadableGrey(GetSysColor(COLOR_BTNFACE), GetSysColor(COLOR_GRAYTEXT), GetSysColor(COLOR_WINDOWTEXT));
 }
 
+LRESULT FaceColours(WPARAM dc) {
+  SetTextColor(reinterpret_cast<HDC>(dc), GetSysColor(COLOR_WINDOWTEXT));
+  SetBkColor(reinterpret_cast<HDC>(dc), GetSysColor(COLOR_BTNFACE));
+  return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
 void DrawReadableWhenDisabled(HWND control) { SetWindowSubclass(control, ReadableProcedure, 1, 0); }
 
 }  // namespace binx::win32

@@ -18,6 +18,10 @@ inline constexpr double kReadableContrast = 4.5;
 // ReadableGrey of the system's button face, grey text and window text.
 [[nodiscard]] COLORREF DisabledTextColour();
 
+// The answer to WM_CTLCOLORSTATIC and WM_CTLCOLORBTN for a window's labels and buttons: the
+// window text on the button face, in dc; the face's brush.
+[[nodiscard]] LRESULT FaceColours(WPARAM dc);
+
 // Has a disabled edit or check box draw its text in DisabledTextColour() on the face its
 // parent gives it (WM_CTLCOLORSTATIC); enabled, it draws itself as ever. Answers
 // WM_PRINTCLIENT the same way.

@@ -1,5 +1,7 @@
 #include "records_window.h"
 
+#include "readable_grey.h"
+
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
 #include "app/failure.h"
@@ -295,16 +297,11 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
-      SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-      SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-    case WM_DPICHANGED: {
+      return binx::win32::FaceColours(wParam);
+    case WM_DPICHANGED:
       ApplyDpi(HIWORD(wParam));
-      const RECT& suggested = *reinterpret_cast<const RECT*>(lParam);
-      SetWindowPos(Window, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
-                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+      binx::win32::MoveToSuggestedRect(Window, lParam);
       return 0;
-    }
     case WM_NCDESTROY:
       // Destroyed with its owner, the main window.
       SetWindowLongPtrW(Window, GWLP_USERDATA, 0);

@@ -7,7 +7,7 @@
 //
 //   bench_records_window [REPETITIONS]      (15 unless told)
 
-#include "bench_data.h"
+#include "records_view_data.h"
 
 #include "tests/support/record_builder.h"
 #include "win32/count_plot.h"
@@ -33,42 +33,7 @@
 
 namespace {
 
-constexpr std::int64_t kRecords = 33'120;
-constexpr int kCountsPerRecord = 625;
-constexpr int kPlotCounts = 1'000'000;
-
-// As the Linux benchmark's file: every 50th record has another dead time.
-binx::app::OpenedFile LargeFile() {
-  binx::bench::CountSource source;
-  const std::int64_t recordSize = binx::testing::HeaderSizeOf(binx::bench::Version) + 4 * kCountsPerRecord;
-  binx::FileImage image(kRecords * recordSize);
-  std::uint8_t* at = image.MutableBytes().data();
-  for (std::int64_t i = 0; i < kRecords; ++i, at += recordSize) {
-    binx::testing::RecordFields fields = binx::bench::UncorrectedRecord(source, kCountsPerRecord);
-    if (i % 50 == 49) {
-      fields.DTenabled = 1;
-      fields.DeadTime = 24.7e-9F;
-    }
-    const std::vector<std::uint8_t> bytes = binx::testing::BuildRecord(binx::bench::Version, fields);
-    std::memcpy(at, bytes.data(), bytes.size());
-  }
-  return binx::app::OpenedFile{"C:/bench-records.binx", binx::bench::Version, std::move(image), {}};
-}
-
-// As bench_count_plot's record: 10^6 counts from 20 to 500 °C, saved with 24.7 ns.
-binx::app::RecordCounts MillionCounts() {
-  binx::bench::CountSource source;
-  binx::testing::RecordFields record = binx::bench::UncorrectedRecord(source, kPlotCounts);
-  record.MeasType = 0;
-  record.RangeStart = 20.0F;
-  record.RangeEnd = 500.0F;
-  record.RampRate = 0.01F;
-  const binx::app::OpenedFile file{"C:/bench-count-plot.binx", binx::bench::Version,
-                                   binx::FileImage::FromBytes(binx::testing::BuildFile(binx::bench::Version, {record})),
-                                   {}};
-  const binx::app::RecordListing listing = binx::app::ListRecords(file);
-  return binx::app::ReadRecordCounts(file, listing.Records.at(0).Report, true, 24.7L);
-}
+constexpr std::int64_t kRecords = binx::bench::kViewRecords;
 
 void Pump() {
   MSG message;
@@ -130,7 +95,7 @@ void ClickTitle(TfrmRecords& records, int column) {
 
 int Run(int repetitions) {
   const binx::ExtendedPrecisionScope precision;
-  const binx::app::OpenedFile file = LargeFile();
+  const binx::app::OpenedFile file = binx::bench::ManyRecordsFile("C:/bench-records.binx");
   const HWND owner = MakeOwner(704, 351);
   // The application layer's share of an opening, for reference: the listing of every header.
   Report("ListRecords95MiB", repetitions, [] {}, [&] { (void)binx::app::ListRecords(file); });
@@ -160,8 +125,8 @@ int Run(int repetitions) {
     }
   }
 
-  const binx::app::RecordCounts counts = MillionCounts();
-  if (counts.Saved.size() != static_cast<std::size_t>(kPlotCounts)) {
+  const binx::app::RecordCounts counts = binx::bench::MillionCounts("C:/bench-count-plot.binx");
+  if (counts.Saved.size() != static_cast<std::size_t>(binx::bench::kPlotCounts)) {
     std::fprintf(stderr, "no saved counts\n");
     return 1;
   }
