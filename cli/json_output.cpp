@@ -4,6 +4,10 @@
 #include "app/record_counts.h"
 #include "app/app_messages.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
 #include <cmath>
 
 namespace binx::cli {
@@ -23,7 +27,8 @@ void PutDeadTime(Json& object, float seconds) {
   object["dead_time_nonfinite"] = std::isnan(exact) ? "nan" : exact > 0 ? "inf" : "-inf";
 }
 
-Json Agreement(ReferenceAgreement agreement) {
+// Null (nullptr) for a record that is not compared.
+const char* AgreementName(ReferenceAgreement agreement) {
   switch (agreement) {
     case ReferenceAgreement::Reference:
       return "ref";
@@ -37,6 +42,11 @@ Json Agreement(ReferenceAgreement agreement) {
       break;
   }
   return nullptr;
+}
+
+Json Agreement(ReferenceAgreement agreement) {
+  const char* name = AgreementName(agreement);
+  return name != nullptr ? Json(name) : Json(nullptr);
 }
 
 }  // namespace
@@ -115,17 +125,138 @@ namespace {
 
 std::string ScalarText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+// A record's object is written field by field, laid out as JsonText lays out RecordObject: a
+// listing has a few hundred thousand of them, and building each as a tree, then re-indenting
+// its text, cost three times the rest of the listing. The library still formats the floating
+// numbers and escapes any text that needs it, so that they read exactly as in the other objects.
+class ObjectText {
+ public:
+  ObjectText(std::string& text, std::string_view margin) : text_(text), margin_(margin) {
+    text_ += margin_;
+    text_ += '{';
+  }
+  ~ObjectText() {
+    text_ += '\n';
+    text_ += margin_;
+    text_ += '}';
+  }
+  ObjectText(const ObjectText&) = delete;
+  ObjectText& operator=(const ObjectText&) = delete;
+
+  void Integer(std::string_view key, std::int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Raw(key, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  void Boolean(std::string_view key, bool value) { Raw(key, value ? "true" : "false"); }
+  void Null(std::string_view key) { Raw(key, "null"); }
+  void Raw(std::string_view key, std::string_view value) {
+    Key(key);
+    text_ += value;
+  }
+  // The texts this program gives a record (type names, agreements) are plain ASCII words; any
+  // other text goes through the library's escaping.
+  void Text(std::string_view key, std::string_view value) {
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    });
+    if (!plain) {
+      Raw(key, ScalarText(value));
+      return;
+    }
+    Key(key);
+    text_ += '"';
+    text_ += value;
+    text_ += '"';
+  }
+
+ private:
+  void Key(std::string_view key) {
+    text_ += first_ ? "\n" : ",\n";
+    first_ = false;
+    text_ += margin_;
+    text_ += "  \"";
+    text_ += key;
+    text_ += "\": ";
+  }
+
+  std::string& text_;
+  std::string_view margin_;
+  bool first_ = true;
+};
+
+// A finite double as the library's serializer writes it, in its own shortest form: its dump()
+// of each number alone cost more than the rest of the record.
+std::string NumberText(double value) {
+  std::array<char, 64> digits{};
+  const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+  return std::string(static_cast<const char*>(digits.data()), end);
+}
+
+// The same keys and values as PutDeadTime. The records of a file nearly always share their dead
+// time, so the text of the last one is kept rather than made anew for each record.
+void AddDeadTime(ObjectText& object, float seconds, RecordsObjectWriter::DeadTimeText& last) {
+  const double exact = static_cast<double>(seconds);
+  if (!std::isfinite(exact)) {
+    object.Null("dead_time_s");
+    object.Null("dead_time_ns");
+    object.Text("dead_time_nonfinite", std::isnan(exact) ? "nan" : exact > 0 ? "inf" : "-inf");
+    return;
+  }
+  const auto bits = std::bit_cast<std::uint32_t>(seconds);
+  if (!last.Bits || *last.Bits != bits) {
+    last.Seconds = NumberText(exact);
+    last.Nanoseconds = NumberText(exact * 1e9);
+    last.Bits = bits;
+  }
+  object.Raw("dead_time_s", last.Seconds);
+  object.Raw("dead_time_ns", last.Nanoseconds);
+}
+
+void AppendRecordObject(std::string& text, const RecordReport& report, std::string_view margin,
+                        RecordsObjectWriter::DeadTimeText& lastDeadTime) {
+  ObjectText object(text, margin);
+  object.Integer("number", report.Number);
+  object.Integer("offset", report.Offset);
+  object.Integer("type", report.MeasType);
+  if (report.RecType) {
+    object.Integer("rectype", *report.RecType);
+  } else {
+    object.Null("rectype");
+  }
+  const std::string_view name = app::RecordTypeName(report);
+  if (name == "-") {
+    object.Null("name");
+  } else {
+    object.Text("name", name);
+  }
+  object.Integer("points", report.PointCount);
+  object.Boolean("correctable", report.Correctable);
+  object.Integer("dt_enabled", report.DTenabled);
+  AddDeadTime(object, report.DeadTime, lastDeadTime);
+  if (const char* agreement = AgreementName(report.Agreement); agreement != nullptr) {
+    object.Text("agrees", agreement);
+  } else {
+    object.Null("agrees");
+  }
+  if (report.Correctable) {
+    object.Boolean("rewritable", !report.ChannelTimeFails);
+  } else {
+    object.Null("rewritable");
+  }
+}
+
 }  // namespace
 
 RecordsObjectWriter::RecordsObjectWriter(std::string& text, std::string_view file, std::int32_t binVersion, int indent)
-    : text_(text), margin_(static_cast<std::size_t>(indent) * 2, ' '), indent_(indent) {
+    : text_(text), margin_(static_cast<std::size_t>(indent) * 2, ' '), recordMargin_(margin_ + "    ") {
   text_ += margin_ + "{\n" + margin_ + "  \"file\": " + ScalarText(file) + ",\n" + margin_ +
            "  \"bin_version\": " + std::to_string(binVersion) + ",\n" + margin_ + "  \"records\": [";
 }
 
 void RecordsObjectWriter::Add(const RecordReport& report) {
   text_ += anyRecords_ ? ",\n" : "\n";
-  text_ += JsonText(RecordObject(report), indent_ + 2);
+  AppendRecordObject(text_, report, recordMargin_, lastDeadTime_);
   anyRecords_ = true;
 }
 

@@ -45,10 +45,18 @@ class RecordsObjectWriter {
   // The end of the object; with failure, why the listing stopped.
   void End(const app::Failure* failure);
 
+  // The text of the dead time last written, by the bits of its float.
+  struct DeadTimeText {
+    std::optional<std::uint32_t> Bits;
+    std::string Seconds;
+    std::string Nanoseconds;
+  };
+
  private:
   std::string& text_;
   std::string margin_;
-  int indent_;
+  std::string recordMargin_;
+  DeadTimeText lastDeadTime_;
   bool anyRecords_ = false;
 };
 

@@ -4,10 +4,13 @@
 #include "tests/cli/run_cli.h"
 #include "tests/support/record_builder.h"
 
+#include "cli/json_output.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -261,6 +264,73 @@ TEST_F(CliJson, ANameThatIsNotUtf8IsWrittenWithReplacementCharacters) {
       const Json document = Parsed(r);
       const Json& object = files.size() == 1 ? document : document[1];
       EXPECT_EQ(object.value("file", ""), "bad\xef\xbf\xbd\xef\xbf\xbd.binx") << command;
+    }
+  }
+}
+
+// The listing writes each record's object field by field; it must be, byte for byte, what the
+// library lays out for the same object (the documents of earlier versions, which callers read).
+TEST(CliJsonRecordsWriter, WritesTheLibrarysLayoutOfEveryRecord) {
+  const auto report = [](std::int64_t number, float deadTime) {
+    RecordReport r;
+    r.Number = number;
+    r.Offset = number * 1'000'003;
+    r.MeasType = 1;
+    r.RecType = 0;
+    r.PointCount = 250;
+    r.DTenabled = 1;
+    r.DeadTime = deadTime;
+    r.Correctable = true;
+    r.Agreement = ReferenceAgreement::Agrees;
+    return r;
+  };
+  std::vector<RecordReport> reports;
+  reports.push_back(report(1, 24.7e-9F));
+  reports.back().Agreement = ReferenceAgreement::Reference;
+  reports.push_back(report(2, 24.7e-9F));
+  // The dead time of the record before is not the one to write.
+  reports.push_back(report(3, 1.0e-9F));
+  reports.push_back(report(4, 24.7e-9F));
+  reports.push_back(report(5, 0.0F));
+  reports.push_back(report(6, -0.0F));
+  reports.push_back(report(7, std::numeric_limits<float>::denorm_min()));
+  reports.push_back(report(8, std::numeric_limits<float>::max()));
+  reports.push_back(report(9, -3.5e-7F));
+  for (const float nonfinite : {FloatFromBits(0x7FC00000U), kInf, -kInf}) {
+    reports.push_back(report(static_cast<std::int64_t>(reports.size()) + 1, nonfinite));
+    reports.back().Agreement = ReferenceAgreement::NotComparable;
+  }
+  reports.push_back(report(13, 24.7e-9F));
+  reports.back().Agreement = ReferenceAgreement::Differs;
+  reports.back().ChannelTimeFails = true;
+  reports.back().PointCount = 0;
+  reports.push_back(report(14, 24.7e-9F));
+  reports.back().MeasType = 200;  // no name
+  reports.back().Correctable = false;
+  reports.back().Agreement = ReferenceAgreement::NotCorrectable;
+  reports.back().RecType.reset();  // versions 6 and 7
+  reports.push_back(report(15, 0.0F));
+  reports.back().Roi = true;
+  reports.back().RecType = 128;
+  reports.back().Correctable = false;
+  reports.back().Agreement = ReferenceAgreement::NotCorrectable;
+  reports.push_back(report(16, 24.7e-9F));
+  reports.back().Number = std::numeric_limits<std::int64_t>::max();
+  reports.back().Offset = std::numeric_limits<std::int64_t>::max();
+  reports.back().PointCount = std::numeric_limits<std::int32_t>::max();
+  reports.back().DTenabled = 255;
+
+  for (const int indent : {0, 1}) {
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, reports.size()}) {
+      Json object{{"file", "run \"1\".binx"}, {"bin_version", 8}, {"records", Json::array()}};
+      std::string text;
+      cli::RecordsObjectWriter writer(text, "run \"1\".binx", 8, indent);
+      for (std::size_t i = 0; i < count; ++i) {
+        object["records"].push_back(cli::RecordObject(reports[i]));
+        writer.Add(reports[i]);
+      }
+      writer.End(nullptr);
+      EXPECT_EQ(text, cli::JsonText(object, indent)) << indent << ", " << count << " records";
     }
   }
 }
