@@ -102,7 +102,7 @@ std::vector<ChannelMark> MarkChannels(const RecordCounts& counts, std::optional<
     } else if (load >= NearLoad) {
       mark.Risk = ChannelRisk::Near;
       mark.Reason = "count rate × dead time is " + FormatFixed(load, 2, separator) +
-                    ": the correction more than doubles the count";
+                    ": the correction at least doubles the count";
     } else {
       continue;
     }

@@ -126,7 +126,7 @@ struct PlotScales {
 // change: none (no count is other than 0)"; empty without saved counts.
 [[nodiscard]] std::string LargestChangeText(const RecordCounts& counts, std::string_view separator);
 
-// "channel 12: 1,234,567 counts; count rate × dead time 0.62 (the correction more than doubles
+// "channel 12: 1,234,567 counts; count rate × dead time 0.62 (the correction at least doubles
 // the count)" for the tooltip of a mark, channel numbered from 1.
 [[nodiscard]] std::string MarkText(const ChannelMark& mark);
 

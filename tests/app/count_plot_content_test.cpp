@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace binx::app {
@@ -204,6 +205,9 @@ TEST_P(MarkChannelsTest, MarksWhatTheRewriteRefusesOrNearlyDoes) {
   EXPECT_EQ(marks[0].Channel, 1U);
   EXPECT_EQ(marks[0].Stored, c.Count);
   EXPECT_EQ(marks[0].Risk, c.Mark == Expect::Fails ? ChannelRisk::Fails : ChannelRisk::Near);
+  if (std::string_view(c.Name) == "ExactlyHalf") {
+    EXPECT_EQ(marks[0].Load, NearLoad) << "the row is on the boundary";
+  }
   EXPECT_EQ(MarkText(marks[0]), "channel 2: " + std::to_string(c.Count) + " counts; " + c.Reason);
 }
 
@@ -212,14 +216,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MarkCase{"WellBelow", 1000000, 0, 0, 100.0, Expect::Unmarked, ""},
         MarkCase{"Near", 1300000, 0, 0, 100.0, Expect::Near,
-                 "count rate × dead time is 0,52: the correction more than doubles the count"},
+                 "count rate × dead time is 0,52: the correction at least doubles the count"},
+        // 1250000 × 1e-7 rounds to 0.125 exactly, a load of 0.5 exactly: the count is doubled.
+        MarkCase{"ExactlyHalf", 1250000, 0, 0, 100.0, Expect::Near,
+                 "count rate × dead time is 0,50: the correction at least doubles the count"},
+        MarkCase{"JustBelowHalf", 1249999, 0, 0, 100.0, Expect::Unmarked, ""},
         MarkCase{"AtOrAboveOne", 2600000, 0, 0, 100.0, Expect::Fails,
                  "count rate × dead time is 1,04, 1 or more: the correction has no finite value"},
         MarkCase{"BeyondA32BitCount", 2499900, 0, 0, 100.0, Expect::Fails,
                  "the corrected count, 62497500000, is beyond a 32-bit count"},
         // Undone with its own 50 ns first: 3000000 was 1875000 uncorrected, a load of 0.75.
         MarkCase{"CorrectedRecordUndoneFirst", 3000000, 1, 50e-9F, 100.0, Expect::Near,
-                 "count rate × dead time is 0,75: the correction more than doubles the count"},
+                 "count rate × dead time is 0,75: the correction at least doubles the count"},
         MarkCase{"NoCorrectionApplied", 2600000, 0, 0, std::nullopt, Expect::Unmarked, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
