@@ -11,6 +11,7 @@
 #include "core/binx_error.h"
 #include "core/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
@@ -64,7 +65,7 @@ void AddListedFiles(const Command& command, const std::string& listName, std::ve
 int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   if (arguments.empty()) throw UsageError({}, "no command given");
   const std::string& first = arguments[0];
-  if (first == "--help" || first == "-h" || first == "--version") {
+  if (std::ranges::find(ProgramOptions(), first) != ProgramOptions().end()) {
     if (arguments.size() != 1) throw UsageError({}, first + " takes no arguments");
     if (first == "--version") {
       out << kProgram << ' ' << BINX_VERSION << '\n';
@@ -75,8 +76,7 @@ int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   }
   const Command* command = FindCommand(first);
   if (command == nullptr) {
-    static constexpr std::array<std::string_view, 2> programOptions{"--help", "--version"};
-    throw UsageError({}, LooksLikeOption(first) ? UnknownOption(first, programOptions) : "unknown command '" + first + "'");
+    throw UsageError({}, LooksLikeOption(first) ? UnknownOption(first, ProgramOptions()) : "unknown command '" + first + "'");
   }
   CommandLine line = Parse(*command, std::span(arguments).subspan(1));
   if (line.Help) {

@@ -11,12 +11,15 @@ bool LooksLikeOption(std::string_view word) {
   return word.size() >= 2 && word[0] == '-' && (word[1] < '0' || word[1] > '9') && word[1] != '.';
 }
 
+std::span<const Option> HelpOptions() {
+  static constexpr std::array<Option, 2> options{{{"--help", OptionId::Help, false}, {"-h", OptionId::Help, false}}};
+  return options;
+}
+
 namespace {
 
-constexpr std::array<Option, 2> kHelpOptions{{{"--help", OptionId::Help, false}, {"-h", OptionId::Help, false}}};
-
 const Option* FindOption(const Command& command, std::string_view name) {
-  for (const Option& option : kHelpOptions) {
+  for (const Option& option : HelpOptions()) {
     if (option.Name == name) return &option;
   }
   for (const Option& option : command.Options) {
@@ -47,7 +50,7 @@ std::string UnknownOption(std::string_view name, std::span<const std::string_vie
 namespace {
 
 std::string UnknownOption(const Command& command, std::string_view name) {
-  std::vector<std::string_view> known{kHelpOptions[0].Name};
+  std::vector<std::string_view> known{HelpOptions().front().Name};
   for (const Option& option : command.Options) known.push_back(option.Name);
   return cli::UnknownOption(name, known);
 }

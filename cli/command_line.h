@@ -56,6 +56,9 @@ struct Command {
   int (*Body)(const CommandLine& line, std::ostream& out, std::ostream& err);
 };
 
+// --help and -h, which every command takes besides its own.
+[[nodiscard]] std::span<const Option> HelpOptions();
+
 // The text of a usage error for the unknown option name, among the options known.
 [[nodiscard]] std::string UnknownOption(std::string_view name, std::span<const std::string_view> known);
 

@@ -6,7 +6,7 @@
 
 namespace binx::cli {
 
-const Command* FindCommand(std::string_view name) {
+std::span<const Command> Commands() {
   static const std::array<Command, 3> commands{{
       {"survey",
        {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true}},
@@ -27,7 +27,16 @@ const Command* FindCommand(std::string_view name) {
        kRewriteHelp,
        Rewrite},
   }};
-  for (const Command& command : commands) {
+  return commands;
+}
+
+std::span<const std::string_view> ProgramOptions() {
+  static constexpr std::array<std::string_view, 3> options{"--help", "-h", "--version"};
+  return options;
+}
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : Commands()) {
     if (command.Name == name) return &command;
   }
   return nullptr;
