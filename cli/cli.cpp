@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 #include "command_table.h"
+#include "did_you_mean.h"
 #include "help_texts.h"
 #include "one_line.h"
 
@@ -76,7 +77,10 @@ int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::
   }
   const Command* command = FindCommand(first);
   if (command == nullptr) {
-    throw UsageError({}, LooksLikeOption(first) ? UnknownOption(first, ProgramOptions()) : "unknown command '" + first + "'");
+    if (LooksLikeOption(first)) throw UsageError({}, UnknownOption(first, ProgramOptions()));
+    std::vector<std::string_view> names;
+    for (const Command& known : Commands()) names.push_back(known.Name);
+    throw UsageError({}, "unknown command '" + first + "'" + DidYouMean(MeantNames(first, names)));
   }
   CommandLine line = Parse(*command, std::span(arguments).subspan(1));
   if (line.Help) {

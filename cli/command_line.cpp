@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "did_you_mean.h"
+
 #include <array>
 #include <utility>
 
@@ -30,27 +32,17 @@ const Option* FindOption(const Command& command, std::string_view name) {
 
 }  // namespace
 
-// "unknown option '--dead'", and where it begins the name of options the user could have
-// meant, those: "; did you mean '--dead-time'?".
+// "unknown option '--dead'", and the options the user could have meant: "; did you mean
+// '--dead-time'?".
 std::string UnknownOption(std::string_view name, std::span<const std::string_view> known) {
-  std::string text = "unknown option '" + std::string(name) + "'";
-  if (!name.starts_with("--")) return text;
-  std::vector<std::string_view> meant;
-  for (const std::string_view option : known) {
-    if (option.starts_with(name)) meant.push_back(option);
-  }
-  for (std::size_t i = 0; i < meant.size(); ++i) {
-    text += i == 0 ? "; did you mean '" : i + 1 == meant.size() ? " or '" : ", '";
-    text += std::string(meant[i]) + "'";
-  }
-  if (!meant.empty()) text += "?";
-  return text;
+  return "unknown option '" + std::string(name) + "'" + DidYouMean(MeantNames(name, known));
 }
 
 namespace {
 
 std::string UnknownOption(const Command& command, std::string_view name) {
-  std::vector<std::string_view> known{HelpOptions().front().Name};
+  std::vector<std::string_view> known;
+  for (const Option& option : HelpOptions()) known.push_back(option.Name);
   for (const Option& option : command.Options) known.push_back(option.Name);
   return cli::UnknownOption(name, known);
 }

@@ -288,6 +288,61 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
   }
 }
 
+// A name a slip of the hand away from a known one, or the start of one, gets it offered; one
+// further off, or too short to tell, gets nothing.
+TEST_F(Cli, AMistypedNameIsAnsweredWithTheNamesItIsClosestTo) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Row> rows{
+      {{"rewrite", "in.binx", "out.binx", "--deadtime", "10"},
+       "binx-deadtime-cli: rewrite: unknown option '--deadtime'; did you mean '--dead-time'?"},
+      {{"rewrite", "in.binx", "out.binx", "--dead_time=10"},
+       "binx-deadtime-cli: rewrite: unknown option '--dead_time'; did you mean '--dead-time'?"},
+      {{"rewrite", "--no-correction", "--output_dir", "d", "in.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--output_dir'; did you mean '--output-dir'?"},
+      {{"rewrite", "--no-correction", "--suffx", "_x", "in.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--suffx'; did you mean '--suffix'?"},
+      {{"survey", "--fromat", "json", "in.binx"},
+       "binx-deadtime-cli: survey: unknown option '--fromat'; did you mean '--format'?"},
+      {{"records", "--Format=json", "in.binx"},
+       "binx-deadtime-cli: records: unknown option '--Format'; did you mean '--format'?"},
+      {{"records", "--jbos", "2", "in.binx"}, "binx-deadtime-cli: records: unknown option '--jbos'; did you mean '--jobs'?"},
+      {{"survey", "-jobs", "2", "in.binx"}, "binx-deadtime-cli: survey: unknown option '-jobs'; did you mean '--jobs'?"},
+      {{"rewrite", "--in-plcae", "--no-correction", "in.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--in-plcae'; did you mean '--in-place'?"},
+      {{"rewrite", "--no-corection", "in.binx", "out.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--no-corection'; did you mean '--no-correction'?"},
+      {{"survey", "--hlep"}, "binx-deadtime-cli: survey: unknown option '--hlep'; did you mean '--help'?"},
+      {{"--hlep"}, "binx-deadtime-cli: unknown option '--hlep'; did you mean '--help'?"},
+      {{"--verison"}, "binx-deadtime-cli: unknown option '--verison'; did you mean '--version'?"},
+      {{"-help"}, "binx-deadtime-cli: unknown option '-help'; did you mean '--help'?"},
+      {{"recrods", "in.binx"}, "binx-deadtime-cli: unknown command 'recrods'; did you mean 'records'?"},
+      {{"Survey", "in.binx"}, "binx-deadtime-cli: unknown command 'Survey'; did you mean 'survey'?"},
+      {{"rewirte", "in.binx", "out.binx"}, "binx-deadtime-cli: unknown command 'rewirte'; did you mean 'rewrite'?"},
+      {{"surv", "in.binx"}, "binx-deadtime-cli: unknown command 'surv'; did you mean 'survey'?"},
+      {{"re", "in.binx"}, "binx-deadtime-cli: unknown command 're'; did you mean 'records' or 'rewrite'?"},
+      // Three slips, or two in a short word, or one in a word of one letter: nothing offered.
+      {{"survey", "--fmt", "json", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--fmt'"},
+      {{"survey", "--jb", "2", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--jb'"},
+      {{"survey", "-x", "in.binx"}, "binx-deadtime-cli: survey: unknown option '-x'"},
+      {{"-v"}, "binx-deadtime-cli: unknown option '-v'"},
+      {{"rcrds", "in.binx"}, "binx-deadtime-cli: unknown command 'rcrds'"},
+      {{"sruvey", "in.binx"}, "binx-deadtime-cli: unknown command 'sruvey'; did you mean 'survey'?"},
+      {{"x", "in.binx"}, "binx-deadtime-cli: unknown command 'x'"},
+      {{"", "in.binx"}, "binx-deadtime-cli: unknown command ''"},
+  };
+  Write("in.binx", BuildFile(8, {Osl({1})}));
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args, dir_.path());
+    EXPECT_EQ(r.status, 2) << row.firstLine;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), row.firstLine);
+    EXPECT_EQ(r.out, "") << row.firstLine;
+    EXPECT_THAT(dir_.Names(), ElementsAre("in.binx")) << row.firstLine;
+  }
+}
+
 TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
   struct Row {
     std::vector<std::string> args;
