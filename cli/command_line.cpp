@@ -2,6 +2,7 @@
 
 #include "did_you_mean.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -136,6 +137,16 @@ void CheckOperands(std::string_view command, const CommandLine& line, std::span<
   }
   if (!variadic && line.Operands.size() > names.size()) {
     throw UsageError(command, "extra operand '" + line.Operands[names.size()] + "'");
+  }
+  // A file is read whole by its name, and standard input has none; nor could it be read twice,
+  // or be both a list of --files-from and a FILE. "-" is refused rather than taken for a file
+  // of that name, which "./-" still names.
+  for (std::size_t i = 0; i < line.Operands.size(); ++i) {
+    const std::string_view name = names[std::min(i, names.size() - 1)];
+    if (line.Operands[i] == "-" && name != "OUTPUT") {
+      throw UsageError(command, "'-' as " + std::string(name) + " would be standard input, which is not read; " +
+                                    std::string(kCurrentFolderDash) + " names a file called -");
+    }
   }
 }
 

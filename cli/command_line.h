@@ -65,7 +65,15 @@ struct Command {
 // Reads the words after the command's name. Fails with UsageError.
 [[nodiscard]] CommandLine Parse(const Command& command, std::span<const std::string> words);
 
-// Fails with UsageError when the operands are not those names.
+// How a file called "-" in the current folder is named, so that it is not standard input.
+#ifdef _WIN32
+inline constexpr std::string_view kCurrentFolderDash = ".\\-";
+#else
+inline constexpr std::string_view kCurrentFolderDash = "./-";
+#endif
+
+// Fails with UsageError when the operands are not those names, and for a "-" that is not
+// OUTPUT.
 void CheckOperands(std::string_view command, const CommandLine& line, std::span<const std::string_view> names,
                    bool variadic);
 

@@ -12,7 +12,8 @@ const char* const kUsage =
     "       binx-deadtime-cli --help | --version\n";
 
 const char* const kFooter =
-    "-- ends the options, for a file name that begins with -.\n"
+    "-- ends the options, for a file name that begins with -. A FILE or INPUT - would be\n"
+    "standard input, which is not read: ./- names a file called -.\n"
     "Exit status: 0 done, 1 failed, for one FILE or more (the reasons on standard error),\n"
     "2 usage error.\n";
 
@@ -28,7 +29,7 @@ const char* const kHelp =
     "  rewrite INPUT OUTPUT --dead-time NS\n"
     "                   return the counts of every correctable record to uncorrected counts,\n"
     "                   correct them again with a dead time of NS nanoseconds and store the\n"
-    "                   result at OUTPUT (which may be INPUT)\n"
+    "                   result at OUTPUT (which may be INPUT, or - for standard output)\n"
     "  rewrite INPUT OUTPUT --no-correction\n"
     "                   store the uncorrected counts, with dead-time correction disabled\n"
     "  rewrite --dead-time NS --suffix SUFFIX FILE...\n"
@@ -116,7 +117,9 @@ const char* const kRewriteHelp =
     "                   corrected again with a dead time of NS nanoseconds (\".\" separates\n"
     "                   the decimals; a negative NS is taken as it is)\n"
     "  --no-correction  left uncorrected, with dead-time correction disabled\n"
-    "OUTPUT is replaced only by a complete file; on any failure it is left as it was.\n"
+    "OUTPUT is replaced only by a complete file; on any failure it is left as it was. OUTPUT -\n"
+    "is standard output (not on Windows), and the line that says it is stored goes to\n"
+    "standard error.\n"
     "With one of these instead of OUTPUT, each FILE is rewritten so and stored:\n"
     "  --output-dir DIR in the folder DIR, which must exist, under its own file name\n"
     "  --suffix SUFFIX  beside it, with SUFFIX before .binx in place of its extension\n"

@@ -34,12 +34,23 @@ int RewriteOne(const CommandLine& line, std::ostream& out, std::ostream& err) {
   if (line.Jobs) throw UsageError("rewrite", "--jobs needs --output-dir, --suffix or --in-place");
   CheckCorrection(line);
   const std::string& output = line.Operands[1];
+  // "-" is standard output, written as the path that reaches it is: a pipe or a device gets
+  // the bytes, a file that standard output goes to is replaced.
+  std::string target = output;
+  if (output == "-") {
+    const std::optional<std::string> standardOutput = platform::StandardOutputPath();
+    if (!standardOutput) {
+      throw UsageError("rewrite", "'-' as OUTPUT would be standard output, which is not written on this system; " +
+                                      std::string(kCurrentFolderDash) + " names a file called -");
+    }
+    target = *standardOutput;
+  }
   app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(line.Operands[0]));
   const bool applyCorrection = line.DeadTime.has_value();
   const Extended requested = applyCorrection ? app::ParseDeadTimeNs(*line.DeadTime, ".") : 0.0L;
-  app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(output));
+  app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(target));
   // Where the file itself went to standard output, the line would end up inside its bytes.
-  (platform::IsStandardOutput(output) ? err : out) << OneLine(app::SavedMessage(output)) << '\n';
+  (platform::IsStandardOutput(target) ? err : out) << OneLine(app::SavedMessage(output)) << '\n';
   return 0;
 }
 

@@ -373,6 +373,68 @@ TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
   }
 }
 
+// "-" is never a file of that name by accident: as OUTPUT it is standard output, as a file to
+// read (which is read whole by its name) it is refused with the name that does mean the file.
+TEST_F(Cli, ADashIsStandardOutputAsOutputAndRefusedAsAFileToRead) {
+  const std::vector<std::uint8_t> file = BuildFile(8, {Osl({5}, 1, 24.7e-9F)});
+  Write("a.binx", file);
+  Write("list.txt", {'a', '.', 'b', 'i', 'n', 'x', '\n', '-', '\n'});
+  const std::string refused = " would be standard input, which is not read; ./- names a file called -";
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Row> rows{
+      {{"survey", "-"}, "binx-deadtime-cli: survey: '-' as FILE" + refused},
+      {{"survey", "--", "-"}, "binx-deadtime-cli: survey: '-' as FILE" + refused},
+      {{"records", "--format", "json", "a.binx", "-"}, "binx-deadtime-cli: records: '-' as FILE" + refused},
+      {{"survey", "--files-from", "list.txt"}, "binx-deadtime-cli: survey: '-' as FILE" + refused},
+      {{"rewrite", "-", "out.binx", "--no-correction"}, "binx-deadtime-cli: rewrite: '-' as INPUT" + refused},
+      {{"rewrite", "-", "-", "--no-correction"}, "binx-deadtime-cli: rewrite: '-' as INPUT" + refused},
+      {{"rewrite", "--suffix", "_x", "--no-correction", "-"}, "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+      {{"rewrite", "--in-place", "--no-correction", "a.binx", "-"}, "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+      {{"rewrite", "--output-dir", "d", "--dead-time", "1", "-"}, "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+      {{"rewrite", "--in-place", "--no-correction", "--files-from", "list.txt"},
+       "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+  };
+  std::filesystem::create_directory(dir_ / "d");
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args, dir_.path());
+    EXPECT_EQ(r.status, 2) << row.firstLine;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), row.firstLine);
+    EXPECT_EQ(r.out, "") << row.firstLine;
+    EXPECT_THAT(dir_.Names(), ::testing::UnorderedElementsAre("a.binx", "d", "list.txt")) << row.firstLine;
+  }
+  // A "-" in the list that standard input holds: not a FILE to read from it too.
+  Result r = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" < list.txt", BINX_CLI_PATH, "survey", "--files-from", "-"},
+                        dir_.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "binx-deadtime-cli: survey: '-' as FILE" + refused);
+
+  // Standard output gets the file and standard error its line; a pipe here, a file there.
+  r = RunCli({"rewrite", "a.binx", "stored.binx", "--no-correction"}, dir_.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> stored = ReadBytes(dir_ / "stored.binx");
+  r = RunCli({"rewrite", "a.binx", "-", "--no-correction"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), stored);
+  EXPECT_EQ(r.err, "- with modified dead time correction successfully stored\n");
+  r = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" > piped.binx", BINX_CLI_PATH, "rewrite", "a.binx", "-", "--no-correction"},
+                 dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir_ / "piped.binx"), stored);
+  EXPECT_THAT(dir_.Names(), ::testing::UnorderedElementsAre("a.binx", "d", "list.txt", "piped.binx", "stored.binx"));
+
+  // ./- is the file called -, to read and to store.
+  r = RunCli({"rewrite", "a.binx", "./-", "--no-correction"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "./- with modified dead time correction successfully stored\n");
+  EXPECT_EQ(ReadBytes(dir_ / "-"), stored);
+  r = RunCli({"survey", "./-"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Dead time correction consistent throughout the BIN file\nDead time correction enabled: no\n");
+}
+
 TEST_F(Cli, ADoubleDashEndsTheOptions) {
   Write("--weird-name.binx", BuildFile(8, {Osl({5}), Osl({6})}));
   Result r = RunCli({"survey", "--", "--weird-name.binx"}, dir_.path());
