@@ -36,6 +36,9 @@ struct Landing {
 
 // Whether path reaches the file behind standard output (rewrite IN /dev/stdout into a pipe).
 [[nodiscard]] bool IsStandardOutput(const std::string& path);
+// A path that reaches standard output whatever it is (/dev/stdout), or nothing where the
+// system has none: a pipe or a console on Windows has no name.
+[[nodiscard]] std::optional<std::string> StandardOutputPath();
 
 // 0 when path reaches a folder; otherwise the error number that says why not (ENOTDIR for
 // something that is not a folder).

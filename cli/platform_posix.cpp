@@ -64,6 +64,8 @@ bool IsStandardOutput(const std::string& path) {
          target.st_dev == standardOutput.st_dev && target.st_ino == standardOutput.st_ino;
 }
 
+std::optional<std::string> StandardOutputPath() { return "/dev/stdout"; }
+
 int FolderError(const std::string& path) {
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return errno;

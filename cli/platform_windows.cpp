@@ -84,6 +84,8 @@ bool IsStandardOutput(const std::string& path) {
   return standardOutput && target && IdOf(*standardOutput) == IdOf(*target);
 }
 
+std::optional<std::string> StandardOutputPath() { return std::nullopt; }
+
 // Windows takes names without regard to letter case, and resolves ".." in a path before any
 // folder is looked at.
 int FolderError(const std::string& path) {

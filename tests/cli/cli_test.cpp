@@ -288,6 +288,61 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
   }
 }
 
+// A name a slip of the hand away from a known one, or the start of one, gets it offered; one
+// further off, or too short to tell, gets nothing.
+TEST_F(Cli, AMistypedNameIsAnsweredWithTheNamesItIsClosestTo) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Row> rows{
+      {{"rewrite", "in.binx", "out.binx", "--deadtime", "10"},
+       "binx-deadtime-cli: rewrite: unknown option '--deadtime'; did you mean '--dead-time'?"},
+      {{"rewrite", "in.binx", "out.binx", "--dead_time=10"},
+       "binx-deadtime-cli: rewrite: unknown option '--dead_time'; did you mean '--dead-time'?"},
+      {{"rewrite", "--no-correction", "--output_dir", "d", "in.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--output_dir'; did you mean '--output-dir'?"},
+      {{"rewrite", "--no-correction", "--suffx", "_x", "in.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--suffx'; did you mean '--suffix'?"},
+      {{"survey", "--fromat", "json", "in.binx"},
+       "binx-deadtime-cli: survey: unknown option '--fromat'; did you mean '--format'?"},
+      {{"records", "--Format=json", "in.binx"},
+       "binx-deadtime-cli: records: unknown option '--Format'; did you mean '--format'?"},
+      {{"records", "--jbos", "2", "in.binx"}, "binx-deadtime-cli: records: unknown option '--jbos'; did you mean '--jobs'?"},
+      {{"survey", "-jobs", "2", "in.binx"}, "binx-deadtime-cli: survey: unknown option '-jobs'; did you mean '--jobs'?"},
+      {{"rewrite", "--in-plcae", "--no-correction", "in.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--in-plcae'; did you mean '--in-place'?"},
+      {{"rewrite", "--no-corection", "in.binx", "out.binx"},
+       "binx-deadtime-cli: rewrite: unknown option '--no-corection'; did you mean '--no-correction'?"},
+      {{"survey", "--hlep"}, "binx-deadtime-cli: survey: unknown option '--hlep'; did you mean '--help'?"},
+      {{"--hlep"}, "binx-deadtime-cli: unknown option '--hlep'; did you mean '--help'?"},
+      {{"--verison"}, "binx-deadtime-cli: unknown option '--verison'; did you mean '--version'?"},
+      {{"-help"}, "binx-deadtime-cli: unknown option '-help'; did you mean '--help'?"},
+      {{"recrods", "in.binx"}, "binx-deadtime-cli: unknown command 'recrods'; did you mean 'records'?"},
+      {{"Survey", "in.binx"}, "binx-deadtime-cli: unknown command 'Survey'; did you mean 'survey'?"},
+      {{"rewirte", "in.binx", "out.binx"}, "binx-deadtime-cli: unknown command 'rewirte'; did you mean 'rewrite'?"},
+      {{"surv", "in.binx"}, "binx-deadtime-cli: unknown command 'surv'; did you mean 'survey'?"},
+      {{"re", "in.binx"}, "binx-deadtime-cli: unknown command 're'; did you mean 'records' or 'rewrite'?"},
+      // Three slips, or two in a short word, or one in a word of one letter: nothing offered.
+      {{"survey", "--fmt", "json", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--fmt'"},
+      {{"survey", "--jb", "2", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--jb'"},
+      {{"survey", "-x", "in.binx"}, "binx-deadtime-cli: survey: unknown option '-x'"},
+      {{"-v"}, "binx-deadtime-cli: unknown option '-v'"},
+      {{"rcrds", "in.binx"}, "binx-deadtime-cli: unknown command 'rcrds'"},
+      {{"sruvey", "in.binx"}, "binx-deadtime-cli: unknown command 'sruvey'; did you mean 'survey'?"},
+      {{"x", "in.binx"}, "binx-deadtime-cli: unknown command 'x'"},
+      {{"", "in.binx"}, "binx-deadtime-cli: unknown command ''"},
+  };
+  Write("in.binx", BuildFile(8, {Osl({1})}));
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args, dir_.path());
+    EXPECT_EQ(r.status, 2) << row.firstLine;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), row.firstLine);
+    EXPECT_EQ(r.out, "") << row.firstLine;
+    EXPECT_THAT(dir_.Names(), ElementsAre("in.binx")) << row.firstLine;
+  }
+}
+
 TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
   struct Row {
     std::vector<std::string> args;
@@ -316,6 +371,68 @@ TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
     EXPECT_THAT(r.out, row.out) << row.args[0];
     EXPECT_EQ(r.err, "") << row.args[0];
   }
+}
+
+// "-" is never a file of that name by accident: as OUTPUT it is standard output, as a file to
+// read (which is read whole by its name) it is refused with the name that does mean the file.
+TEST_F(Cli, ADashIsStandardOutputAsOutputAndRefusedAsAFileToRead) {
+  const std::vector<std::uint8_t> file = BuildFile(8, {Osl({5}, 1, 24.7e-9F)});
+  Write("a.binx", file);
+  Write("list.txt", {'a', '.', 'b', 'i', 'n', 'x', '\n', '-', '\n'});
+  const std::string refused = " would be standard input, which is not read; ./- names a file called -";
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Row> rows{
+      {{"survey", "-"}, "binx-deadtime-cli: survey: '-' as FILE" + refused},
+      {{"survey", "--", "-"}, "binx-deadtime-cli: survey: '-' as FILE" + refused},
+      {{"records", "--format", "json", "a.binx", "-"}, "binx-deadtime-cli: records: '-' as FILE" + refused},
+      {{"survey", "--files-from", "list.txt"}, "binx-deadtime-cli: survey: '-' as FILE" + refused},
+      {{"rewrite", "-", "out.binx", "--no-correction"}, "binx-deadtime-cli: rewrite: '-' as INPUT" + refused},
+      {{"rewrite", "-", "-", "--no-correction"}, "binx-deadtime-cli: rewrite: '-' as INPUT" + refused},
+      {{"rewrite", "--suffix", "_x", "--no-correction", "-"}, "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+      {{"rewrite", "--in-place", "--no-correction", "a.binx", "-"}, "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+      {{"rewrite", "--output-dir", "d", "--dead-time", "1", "-"}, "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+      {{"rewrite", "--in-place", "--no-correction", "--files-from", "list.txt"},
+       "binx-deadtime-cli: rewrite: '-' as FILE" + refused},
+  };
+  std::filesystem::create_directory(dir_ / "d");
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args, dir_.path());
+    EXPECT_EQ(r.status, 2) << row.firstLine;
+    EXPECT_EQ(r.err.substr(0, r.err.find('\n')), row.firstLine);
+    EXPECT_EQ(r.out, "") << row.firstLine;
+    EXPECT_THAT(dir_.Names(), ::testing::UnorderedElementsAre("a.binx", "d", "list.txt")) << row.firstLine;
+  }
+  // A "-" in the list that standard input holds: not a FILE to read from it too.
+  Result r = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" < list.txt", BINX_CLI_PATH, "survey", "--files-from", "-"},
+                        dir_.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n')), "binx-deadtime-cli: survey: '-' as FILE" + refused);
+
+  // Standard output gets the file and standard error its line; a pipe here, a file there.
+  r = RunCli({"rewrite", "a.binx", "stored.binx", "--no-correction"}, dir_.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::uint8_t> stored = ReadBytes(dir_ / "stored.binx");
+  r = RunCli({"rewrite", "a.binx", "-", "--no-correction"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(std::vector<std::uint8_t>(r.out.begin(), r.out.end()), stored);
+  EXPECT_EQ(r.err, "- with modified dead time correction successfully stored\n");
+  r = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" > piped.binx", BINX_CLI_PATH, "rewrite", "a.binx", "-", "--no-correction"},
+                 dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(dir_ / "piped.binx"), stored);
+  EXPECT_THAT(dir_.Names(), ::testing::UnorderedElementsAre("a.binx", "d", "list.txt", "piped.binx", "stored.binx"));
+
+  // ./- is the file called -, to read and to store.
+  r = RunCli({"rewrite", "a.binx", "./-", "--no-correction"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "./- with modified dead time correction successfully stored\n");
+  EXPECT_EQ(ReadBytes(dir_ / "-"), stored);
+  r = RunCli({"survey", "./-"}, dir_.path());
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "Dead time correction consistent throughout the BIN file\nDead time correction enabled: no\n");
 }
 
 TEST_F(Cli, ADoubleDashEndsTheOptions) {

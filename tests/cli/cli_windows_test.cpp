@@ -203,6 +203,35 @@ TEST(WindowsCli, ABatchThatWouldStoreOverAFileItReadsOrTwiceInOneIsRefused) {
   EXPECT_EQ(ReadBytes(PathFromUtf8(lower)), AFile());
 }
 
+// Standard output has no name here to store through: "-" is refused as OUTPUT as it is as a
+// file to read, and a file called "-" is named with its folder.
+TEST(WindowsCli, ADashIsRefusedWithTheNameOfTheFileCalledDash) {
+  TempDir dir;
+  const std::string input = app::Utf8Text(dir.path()) + "\\a.binx";
+  WriteBytes(PathFromUtf8(input), AFile());
+  struct Row {
+    std::vector<std::string> args;
+    std::string firstLine;
+  };
+  const std::vector<Row> rows{
+      {{"rewrite", input, "-", "--no-correction"},
+       "binx-deadtime-cli: rewrite: '-' as OUTPUT would be standard output, which is not written on this system; "
+       ".\\- names a file called -"},
+      {{"survey", "-"},
+       "binx-deadtime-cli: survey: '-' as FILE would be standard input, which is not read; .\\- names a file called -"},
+  };
+  for (const Row& row : rows) {
+    const Result r = RunCli(row.args);
+    EXPECT_EQ(r.status, 2U) << row.firstLine;
+    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\n"));
+    EXPECT_EQ(r.out, "") << row.firstLine;
+  }
+  const std::string dash = app::Utf8Text(dir.path()) + "\\-";
+  const Result r = RunCli({"rewrite", input, dash, "--no-correction"});
+  EXPECT_EQ(r.status, 0U) << r.err;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "-"));
+}
+
 TEST(WindowsCli, UsageErrorsExitWithTwo) {
   const Result r = RunCli({"rewrite", "a.binx"});
   EXPECT_EQ(r.status, 2U);
