@@ -5,7 +5,6 @@
 #include "core/dead_time_rewrite.h"
 #include "core/file_image.h"
 #include "tests/app/temp_dir.h"
-#include "tests/support/fifo_reader.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -21,7 +20,11 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include "tests/support/fifo_reader.h"
+
 #include <sys/stat.h>
+#endif
 
 namespace binx::app {
 namespace {
@@ -406,6 +409,7 @@ TEST_F(MainWindowModelTest, ASaveThatDoesNotRunStoresNothing) {
   }
 }
 
+#ifndef _WIN32
 // A window that waited for a FIFO's reader would freeze: the save fails at once without one,
 // and with a reader slow to read all the bytes still arrive.
 TEST_F(MainWindowModelTest, ASaveToAFifoNeverWaitsForItsReader) {
@@ -428,6 +432,7 @@ TEST_F(MainWindowModelTest, ASaveToAFifoNeverWaitsForItsReader) {
   EXPECT_TRUE(std::equal(reader.Bytes().begin(), reader.Bytes().end(), image.begin(), image.end()))
       << reader.Bytes().size() << " bytes of " << image.size() << " arrived";
 }
+#endif
 
 TEST_F(MainWindowModelTest, AFailedRewriteTellsTheViewBeforeTheErrorBox) {
   // A bright record that 1000 ns pushes beyond 32 bits, after a record that rewrites well.
