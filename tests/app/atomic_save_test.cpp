@@ -4,6 +4,7 @@
 #include "core/binx_error.h"
 #include "tests/app/temp_dir.h"
 #include "tests/support/binx_error_matchers.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -41,9 +42,10 @@ using binx::testing::WriteBytes;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
-std::string SaveError(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+std::string SaveError(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes,
+                      ReaderWait fifoReader = ReaderWait::Wait) {
   try {
-    SaveAtomically(path, bytes);
+    SaveAtomically(path, bytes, fifoReader);
   } catch (const BinxError& e) {
     return e.what();
   }
@@ -57,16 +59,18 @@ struct stat StatOf(const std::filesystem::path& path) {
 }
 
 // What the body did in a forked child as an ordinary user: 65534 (nobody) when the tests run
-// as root, the tests' own user otherwise. "" when it returned, the message of the BinxError it
-// threw, or how the child ended.
-std::string AsOrdinaryUser(const std::function<void()>& body) {
+// as root, in group 65534 and the supplementary group given, the tests' own user otherwise. ""
+// when it returned, the message of the BinxError it threw, or how the child ended.
+std::string AsOrdinaryUser(const std::function<void()>& body, std::optional<gid_t> supplementary = std::nullopt) {
   int result[2];
   if (::pipe(result) != 0) return "no pipe";
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(result[0]);
     std::string text;
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+    const gid_t groups[1]{supplementary.value_or(65534)};
+    if (::geteuid() == 0 &&
+        (::setgroups(supplementary ? 1 : 0, groups) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       text = "cannot become nobody";
     } else {
       try {
@@ -183,6 +187,28 @@ TEST(SaveAtomically, ReplacingKeepsTheOwnerAndTheExtendedAttributesWhereAllowed)
     EXPECT_EQ(StatOf(out).st_uid, 65534U);
     EXPECT_EQ(StatOf(out).st_gid, 65534U);
   }
+}
+
+// A user who may not give a file away keeps its group when it is one of the user's: the file of
+// root and group 4242 is replaced by user 65534, whose own group is 65534 but who is in 4242.
+TEST(SaveAtomically, ReplacingKeepsTheGroupOfTheFileAsAUserInThatGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "becoming user 65534 with a supplementary group needs root";
+  constexpr gid_t kGroup = 4242;
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0711);
+  const std::filesystem::path folder = dir / "shared";
+  std::filesystem::create_directory(folder);
+  ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+  const std::filesystem::path out = folder / "out.binx";
+  WriteBytes(out, {1, 2, 3});
+  ASSERT_EQ(::chown(out.c_str(), 0, kGroup), 0);
+  ASSERT_EQ(::chmod(out.c_str(), 0664), 0);
+  EXPECT_EQ(AsOrdinaryUser([&] { SaveAtomically(out, std::vector<std::uint8_t>{4, 5}); }, kGroup), "");
+  EXPECT_EQ(ReadBytes(out), (std::vector<std::uint8_t>{4, 5}));
+  // The owner cannot be kept: only root gives a file away.
+  EXPECT_EQ(StatOf(out).st_uid, 65534U);
+  EXPECT_EQ(StatOf(out).st_gid, kGroup);
+  EXPECT_EQ(StatOf(out).st_mode & 07777, 0664U);
 }
 
 // A file system of 64 KiB of its own, mounted for the test (root only).
@@ -600,6 +626,25 @@ TEST(RewriteAndSave, AFifoWithoutAReaderFailsAtOnceWhenTheCallerCannotWait) {
   EXPECT_THAT(got, ElementsAreArray(file.Image.Bytes()));
   ::close(reader);
   EXPECT_EQ(dir.Names(), std::vector<std::string>{"out_DTmod.binx"});
+}
+
+// A save that cannot wait for a FIFO's reader opens it without blocking, which it must undo
+// before it writes: a reader that is slow to read would otherwise fail the save at the first
+// full pipe.
+TEST(SaveAtomically, ASaveThatCannotWaitRefusesAFifoWithoutAReaderAndWritesAllToASlowOne) {
+  TempDir dir;
+  const std::filesystem::path fifo = dir / "out.binx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string error = "not run";
+  EXPECT_TRUE(binx::testing::DoneWithinASecond(fifo, [&] { error = SaveError(fifo, {1, 2, 3}, ReaderWait::FailAtOnce); }));
+  EXPECT_EQ(error, "Cannot create file \"" + fifo.string() + "\". No such device or address");
+
+  std::vector<std::uint8_t> bytes(std::size_t{1} << 20);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i % 251);
+  binx::testing::SlowFifoReader reader(fifo, bytes.size());
+  EXPECT_EQ(SaveError(fifo, bytes, ReaderWait::FailAtOnce), "");
+  EXPECT_TRUE(reader.Bytes() == bytes) << reader.Bytes().size() << " bytes of " << bytes.size() << " arrived";
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"out.binx"});
 }
 
 TEST(RewriteAndSave, ARewriteFailureWritesNoFile) {

@@ -16,8 +16,15 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include "tests/support/fifo_reader.h"
+
+#include <sys/stat.h>
+#endif
 
 namespace binx::app {
 namespace {
@@ -401,6 +408,31 @@ TEST_F(MainWindowModelTest, ASaveThatDoesNotRunStoresNothing) {
     }
   }
 }
+
+#ifndef _WIN32
+// A window that waited for a FIFO's reader would freeze: the save fails at once without one,
+// and with a reader slow to read all the bytes still arrive.
+TEST_F(MainWindowModelTest, ASaveToAFifoNeverWaitsForItsReader) {
+  Open(Write("run.binx", BuildFile(8, std::vector<RecordFields>(2100, Record(1, 24.7e-9F)))));
+  ASSERT_GE(model.File()->Image.Bytes().size(), std::size_t{1} << 20);
+  const std::filesystem::path fifo = dir / "out.binx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  dialogs.SaveAnswers.push_back(Utf8Text(fifo));
+  EXPECT_TRUE(binx::testing::DoneWithinASecond(fifo, [&] { model.ClickSave(); }));
+  ASSERT_EQ(dialogs.Boxes.size(), 1U);
+  EXPECT_TRUE(dialogs.Boxes[0].Error);
+  EXPECT_EQ(dialogs.Boxes[0].Text, "Cannot create file \"" + Utf8Text(fifo) + "\". No such device or address.");
+
+  binx::testing::SlowFifoReader reader(fifo, model.File()->Image.Bytes().size());
+  dialogs.SaveAnswers.push_back(Utf8Text(fifo));
+  model.ClickSave();
+  ASSERT_EQ(dialogs.Boxes.size(), 2U);
+  EXPECT_EQ(dialogs.Boxes[1].Text, Utf8Text(fifo) + " with modified dead time correction successfully stored");
+  const std::span<const std::uint8_t> image = model.File()->Image.Bytes();
+  EXPECT_TRUE(std::equal(reader.Bytes().begin(), reader.Bytes().end(), image.begin(), image.end()))
+      << reader.Bytes().size() << " bytes of " << image.size() << " arrived";
+}
+#endif
 
 TEST_F(MainWindowModelTest, AFailedRewriteTellsTheViewBeforeTheErrorBox) {
   // A bright record that 1000 ns pushes beyond 32 bits, after a record that rewrites well.

@@ -1,6 +1,9 @@
 // The commands over many files: order, failures of single files, output names, clashes,
 // threads and the progress line.
+#include "app/path_text.h"
+#include "cli/batch_runner.h"
 #include "cli/output_names.h"
+#include "core/binx_error.h"
 #include "tests/app/temp_dir.h"
 #include "tests/cli/run_cli.h"
 #include "tests/support/record_builder.h"
@@ -9,23 +12,35 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
-#include <optional>
-#include <utility>
-
-#include <sys/resource.h>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace binx {
 namespace {
 
-using ::testing::_;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 using testing::BuildFile;
 using testing::Osl;
@@ -57,6 +72,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
 std::string WithoutFirstLine(const std::string& text) { return text.substr(text.find('\n') + 1); }
 
 std::string Saved(const std::string& path) { return path + " with modified dead time correction successfully stored\n"; }
@@ -70,6 +87,90 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Snapshot(const st
   std::sort(files.begin(), files.end());
   return files;
 }
+
+// The program running in dir with its standard output into a pipe, read here a line at a time
+// while it runs; standard error into a file.
+class Running {
+ public:
+  Running(std::vector<std::string> args, const std::filesystem::path& dir) {
+    args.insert(args.begin(), BINX_CLI_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    EXPECT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, 2, (scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    out_ = out[0];
+  }
+  ~Running() {
+    if (out_ >= 0) ::close(out_);
+  }
+  Running(const Running&) = delete;
+  Running& operator=(const Running&) = delete;
+
+  [[nodiscard]] pid_t Pid() const { return pid_; }
+
+  // From now on, output that does not come by then ends the program (SIGKILL), and Line gives
+  // nothing, as at the end of the output.
+  void EndUnlessDoneWithin(std::chrono::seconds time) { deadline_ = std::chrono::steady_clock::now() + time; }
+  [[nodiscard]] bool TimedOut() const { return timedOut_; }
+
+  // The next line without its end; nothing once the program's output has ended.
+  std::optional<std::string> Line() {
+    std::string line;
+    char c = 0;
+    while (Readable() && ::read(out_, &c, 1) == 1) {
+      if (c == '\n') return line;
+      line += c;
+    }
+    return std::nullopt;
+  }
+
+  // The lines still to come, and how the program ended (its wait status).
+  std::pair<std::vector<std::string>, int> Rest() {
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = Line()) lines.push_back(*line);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    return {lines, status};
+  }
+
+  // Once it has ended.
+  [[nodiscard]] std::string Err() const {
+    const std::vector<std::uint8_t> bytes = ReadBytes(scratch_ / "stderr");
+    return {bytes.begin(), bytes.end()};
+  }
+
+ private:
+  bool Readable() {
+    if (timedOut_) return false;
+    if (!deadline_) return true;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - std::chrono::steady_clock::now());
+    pollfd wanted{out_, POLLIN, 0};
+    int ready = 0;
+    do {
+      ready = left.count() > 0 ? ::poll(&wanted, 1, static_cast<int>(left.count())) : 0;
+    } while (ready < 0 && errno == EINTR);
+    if (ready == 1) return true;
+    timedOut_ = true;
+    ::kill(pid_, SIGKILL);
+    return false;
+  }
+
+  TempDir scratch_;
+  pid_t pid_ = 0;
+  int out_ = -1;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+  bool timedOut_ = false;
+};
 
 class CliBatch : public ::testing::Test {
  protected:
@@ -132,18 +233,18 @@ TEST_F(CliBatch, EachFileIsReportedInTurnAndAFailingOneStopsOnlyItself) {
 }
 
 // The first file takes far longer than the others, which finish while it is still worked on:
-// a listing keeps the order of the files, while a stored file is reported without waiting.
+// a listing keeps the order of the files. A stored file is reported without waiting: the first
+// file is stored in a FIFO, whose save waits for a reader that comes only once the three
+// others have been reported.
 TEST_F(CliBatch, AListingKeepsTheOrderOfTheFilesAndAStoredFileIsReportedAtOnce) {
   const std::vector<RecordFields> many(20000, Osl({1, 2, 3, 4}));
   const std::vector<std::string> files{Write("big.binx", BuildFile(8, many)), Write("s1.binx", BuildFile(8, {Osl({1})})),
                                        Write("s2.binx", BuildFile(8, {Osl({2})})), Write("s3.binx", BuildFile(8, {Osl({3})}))};
   std::string records;
-  std::string rewritten;
   for (const std::string& file : files) {
     const std::string listing = Run({"records", file}).out;
     if (records.empty()) records = "file\t" + listing.substr(0, listing.find('\n') + 1);
     records += Prefixed(WithoutFirstLine(listing), file + "\t");
-    rewritten += Saved(file.substr(0, file.size() - 5) + "_x.binx");
   }
   std::vector<std::string> args{"records", "--jobs", "4"};
   args.insert(args.end(), files.begin(), files.end());
@@ -152,13 +253,30 @@ TEST_F(CliBatch, AListingKeepsTheOrderOfTheFilesAndAStoredFileIsReportedAtOnce) 
   EXPECT_TRUE(listed.out == records) << "the output differs, " << listed.out.size() << " bytes against "
                                      << records.size() << "; it begins " << listed.out.substr(0, 200);
 
-  args = {"rewrite", "--jobs=4", "--suffix", "_x", "--dead-time", "24.7"};
+  ASSERT_EQ(Run({"rewrite", "big.binx", "reference.binx", "--dead-time", "24.7"}).status, 0);
+  std::filesystem::create_directory(dir_ / "out");
+  const std::filesystem::path fifo = dir_ / "out/big.binx";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto saved = [](const std::string& name) { return Saved(name).substr(0, Saved(name).size() - 1); };
+  args = {"rewrite", "--jobs=4", "--output-dir", "out", "--dead-time", "24.7"};
   args.insert(args.end(), files.begin(), files.end());
-  const Result stored = Run(args);
-  EXPECT_EQ(stored.status, 0) << stored.err;
-  const std::vector<std::string> lines = Lines(stored.out);
-  EXPECT_THAT(lines, UnorderedElementsAreArray(Lines(rewritten)));
-  EXPECT_THAT(lines, ElementsAre(_, _, _, Saved("big_x.binx").substr(0, Saved("big_x.binx").size() - 1)));
+  Running stored(args, dir_.path());
+  stored.EndUnlessDoneWithin(std::chrono::seconds(60));
+  std::vector<std::string> before;
+  for (int i = 0; i < 3; ++i) {
+    if (std::optional<std::string> line = stored.Line()) before.push_back(*line);
+  }
+  EXPECT_THAT(before, UnorderedElementsAre(saved("out/s1.binx"), saved("out/s2.binx"), saved("out/s3.binx")));
+  if (stored.TimedOut()) return;
+  // Opened without O_NONBLOCK: a reader that came before the writer would read the end at once.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const std::string through = testing::Drain(reader);
+  const auto [rest, status] = stored.Rest();
+  EXPECT_THAT(rest, ElementsAre(saved("out/big.binx")));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << stored.Err();
+  const std::vector<std::uint8_t> expected = ReadBytes(dir_ / "reference.binx");
+  EXPECT_TRUE(Bytes(through) == expected) << through.size() << " bytes through the FIFO against " << expected.size();
 }
 
 TEST_F(CliBatch, EachRuleNamesTheOutputs) {
@@ -335,67 +453,6 @@ TEST_F(CliBatch, ABadDeadTimeOrAMissingFolderFailsTheWholeCallBeforeAnythingIsSt
   }
 }
 
-// The program running in dir with its standard output into a pipe, read here a line at a time
-// while it runs; standard error into a file.
-class Running {
- public:
-  Running(std::vector<std::string> args, const std::filesystem::path& dir) {
-    args.insert(args.begin(), BINX_CLI_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    EXPECT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, (scratch_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    out_ = out[0];
-  }
-  ~Running() {
-    if (out_ >= 0) ::close(out_);
-  }
-  Running(const Running&) = delete;
-  Running& operator=(const Running&) = delete;
-
-  [[nodiscard]] pid_t Pid() const { return pid_; }
-
-  // The next line without its end; nothing once the program's output has ended.
-  std::optional<std::string> Line() {
-    std::string line;
-    char c = 0;
-    while (::read(out_, &c, 1) == 1) {
-      if (c == '\n') return line;
-      line += c;
-    }
-    return std::nullopt;
-  }
-
-  // The lines still to come, and how the program ended (its wait status).
-  std::pair<std::vector<std::string>, int> Rest() {
-    std::vector<std::string> lines;
-    while (std::optional<std::string> line = Line()) lines.push_back(*line);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    return {lines, status};
-  }
-
-  // Once it has ended.
-  [[nodiscard]] std::string Err() const {
-    const std::vector<std::uint8_t> bytes = ReadBytes(scratch_ / "stderr");
-    return {bytes.begin(), bytes.end()};
-  }
-
- private:
-  TempDir scratch_;
-  pid_t pid_ = 0;
-  int out_ = -1;
-};
 
 // A caller that stops a batch learns of every file stored until then, though standard output
 // is a pipe, which the C library fills before it writes anything.
@@ -488,6 +545,54 @@ TEST_F(CliBatch, AJobOutOfDescriptorsWaitsForAnotherAndTriesAgain) {
   }
 }
 
+// The most memory (KiB) the program run in dir held, with its output thrown away, and its wait
+// status. The address sanitizer of the test build would keep every block freed for a while.
+std::pair<long, int> PeakMemory(std::vector<std::string> args, const std::filesystem::path& dir) {
+  args.insert(args.begin(), BINX_CLI_PATH);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const char* options = std::getenv("ASAN_OPTIONS");
+  std::string noQuarantine = "ASAN_OPTIONS=" + std::string(options != nullptr ? options : "") + ":quarantine_size_mb=0";
+  std::vector<char*> environment{noQuarantine.data()};
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    if (!std::string_view(*variable).starts_with("ASAN_OPTIONS=")) environment.push_back(*variable);
+  }
+  environment.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  struct rusage usage {};
+  ::wait4(pid, &status, 0, &usage);
+  return {usage.ru_maxrss, status};
+}
+
+// The rows of a listing go out as they are made. Each begins with the file's name as given,
+// here spelt long, so that the listing is many times the size of the file: the memory it takes
+// beyond what a small file's takes stays below twice the size of the file.
+TEST_F(CliBatch, ARecordsListingLargerThanItsFileIsHandedOnAsItIsMade) {
+  Write("big.binx", BuildFile(8, std::vector<RecordFields>(20000, Osl({1}))));
+  Write("small.binx", BuildFile(8, {Osl({1})}));
+  std::string spelt;
+  while (spelt.size() < 3000) spelt += "./";
+  spelt += "big.binx";
+  const std::uintmax_t size = std::filesystem::file_size(dir_ / "big.binx");
+  const auto [alone, aloneStatus] = PeakMemory({"records", "--jobs", "2", "small.binx", "small.binx"}, dir_.path());
+  ASSERT_EQ(aloneStatus, 0);
+  const auto [listed, listedStatus] = PeakMemory({"records", "--jobs", "2", spelt, "small.binx"}, dir_.path());
+  ASSERT_EQ(listedStatus, 0);
+  const std::uintmax_t listing = Run({"records", spelt, "small.binx"}).out.size();
+  ASSERT_GT(listing, 4 * size);
+  EXPECT_LT(listed - alone, static_cast<long>(2 * size / 1024))
+      << "a listing of " << listing << " bytes of a file of " << size << " took " << listed - alone << " KiB more";
+}
+
 // The lines a terminal shows once it has been sent bytes: a carriage return goes back to the
 // start of the line, and each character takes the place of the one there.
 std::vector<std::string> Screen(const std::string& bytes) {
@@ -546,6 +651,226 @@ TEST_F(CliBatch, AProgressLineIsShownOnATerminalOnlyAndNothingOfItRemains) {
 
   const Result toFile = Run({"survey", "a.binx", "missing.binx", "b.binx"});
   EXPECT_EQ(toFile.err, failure + "\n");
+}
+
+// A flag that threads wait on; a wait gives up after a minute, so that a runner that does not
+// let a file go on fails the test instead of holding it.
+class Latch {
+ public:
+  void Open() {
+    {
+      const std::lock_guard lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  bool Wait() {
+    std::unique_lock lock(mutex_);
+    return opened_.wait_for(lock, std::chrono::minutes(1), [&] { return open_; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+};
+
+// A file that cannot be opened for want of descriptors, while another job works, is tried again
+// once that job has finished its file; any other failure fails it at once.
+TEST(CliBatchRunner, AFileOutOfDescriptorsOfTheProcessOrTheSystemIsTriedAgain) {
+  const std::filesystem::path path = "a.binx";
+  struct Row {
+    const char* name;
+    BinxError error;
+    bool triedAgain;
+  };
+  const std::vector<Row> rows{
+      {"EMFILE at the open", app::CannotOpenError(path, EMFILE), true},
+      {"ENFILE at the open", app::CannotOpenError(path, ENFILE), true},
+      {"EMFILE at the creation", app::CannotCreateError(path, EMFILE), true},
+      {"ENFILE at the creation", app::CannotCreateError(path, ENFILE), true},
+      {"ENOENT at the open", app::CannotOpenError(path, ENOENT), false},
+      {"a read error that reads alike", BinxError(ErrorKind::StreamRead, app::CannotOpenError(path, EMFILE).what()), false},
+  };
+  for (const Row& row : rows) {
+    cli::Batch batch;
+    batch.Files = {"a.binx", "b.binx"};
+    batch.Jobs = 2;
+    Latch triedOnce;
+    std::atomic<int> tries = 0;
+    const auto work = [&](std::size_t file) {
+      cli::FileOutcome outcome;
+      if (file == 0) {
+        if (tries++ == 0) {
+          triedOnce.Open();
+          throw row.error;
+        }
+        outcome.Out = "a\n";
+      } else {
+        // Still working while the first file fails.
+        EXPECT_TRUE(triedOnce.Wait()) << row.name;
+        outcome.Out = "b\n";
+      }
+      return outcome;
+    };
+    std::ostringstream out;
+    std::ostringstream err;
+    const bool ok = cli::RunBatch(batch, work, out, err);
+    EXPECT_EQ(ok, row.triedAgain) << row.name;
+    EXPECT_EQ(tries, row.triedAgain ? 2 : 1) << row.name;
+    EXPECT_EQ(out.str(), row.triedAgain ? "a\nb\n" : "b\n") << row.name;
+    EXPECT_EQ(err.str(), row.triedAgain ? "" : "a.binx: " + std::string(row.error.what()) + ".\n") << row.name;
+  }
+}
+
+// What body gives, run in a child process that is killed unless it gives it within the time
+// given: nothing then. Threads that wait for each other for ever cannot be ended otherwise.
+template <class Result>
+std::optional<Result> InAChildWithin(std::chrono::seconds time, const std::function<Result()>& body) {
+  int result[2];
+  if (::pipe(result) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(result[0]);
+    const Result given = body();
+    (void)!::write(result[1], &given, sizeof given);
+    ::_exit(0);
+  }
+  ::close(result[1]);
+  std::optional<Result> given;
+  pollfd wanted{result[0], POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&wanted, 1, static_cast<int>(std::chrono::milliseconds(time).count()));
+  } while (ready < 0 && errno == EINTR);
+  Result read{};
+  if (ready == 1 && ::read(result[0], &read, sizeof read) == static_cast<ssize_t>(sizeof read)) given = read;
+  if (!given) ::kill(pid, SIGKILL);
+  ::close(result[0]);
+  ::waitpid(pid, nullptr, 0);
+  return given;
+}
+
+// Standard output that counts the bytes of each of two files, 'a' and 'b', as they come.
+class CountingOutput final : public std::streambuf {
+ public:
+  std::atomic<std::size_t> a = 0;
+  std::atomic<std::size_t> b = 0;
+  bool inOrder = true;  // no 'a' after a 'b', nothing else
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (c != traits_type::eof()) Count(traits_type::to_char_type(c));
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize n) override {
+    for (std::streamsize i = 0; i < n; ++i) Count(text[i]);
+    return n;
+  }
+
+ private:
+  void Count(char c) {
+    if (c == 'a') {
+      inOrder = inOrder && b == 0;
+      ++a;
+    } else if (c == 'b') {
+      ++b;
+    } else {
+      inOrder = false;
+    }
+  }
+};
+
+// The second file writes 20 MiB while the first is held; once 16 MiB of it wait, the first
+// writes 2 MiB. The first is shown next, so it never waits for room, and the second waits for
+// the first once 16 MiB of it are kept.
+TEST(CliBatchRunner, OutputBehindAFileStillWorkedOnWaitsUpTo16MiBAndThatFileNeverWaits) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  struct Outcome {
+    bool ok;
+    bool inOrder;
+    bool firstReleased;
+    std::size_t a;
+    std::size_t b;
+    std::size_t mostKept;  // of the second file's output, before any of it went out
+  };
+  const std::optional<Outcome> outcome = InAChildWithin<Outcome>(std::chrono::seconds(60), [&] {
+    cli::Batch batch;
+    batch.Files = {"first", "second"};
+    batch.Jobs = 2;
+    CountingOutput counting;
+    std::ostream out(&counting);
+    std::ostringstream err;
+    Latch release;
+    bool released = false;
+    std::size_t mostKept = 0;
+    const std::string piece(64 << 10, 'b');
+    const auto work = [&](std::size_t file, cli::OutputSink& sink) {
+      if (file == 0) {
+        released = release.Wait();
+        for (std::size_t written = 0; written < 2 * kMiB; written += piece.size()) sink.Write(std::string(piece.size(), 'a'));
+        return cli::FileOutcome{};
+      }
+      for (std::size_t written = 0; written < 20 * kMiB;) {
+        sink.Write(piece);
+        written += piece.size();
+        if (counting.b == 0) mostKept = std::max(mostKept, written);
+        if (written >= 16 * kMiB) release.Open();
+      }
+      return cli::FileOutcome{};
+    };
+    const bool ok = cli::RunBatch(batch, work, out, err);
+    return Outcome{ok && err.str().empty(), counting.inOrder, released, counting.a, counting.b, mostKept};
+  });
+  ASSERT_TRUE(outcome) << "the batch did not end";
+  EXPECT_TRUE(outcome->ok);
+  EXPECT_TRUE(outcome->firstReleased);
+  EXPECT_TRUE(outcome->inOrder);
+  EXPECT_EQ(outcome->a, 2 * kMiB);
+  EXPECT_EQ(outcome->b, 20 * kMiB);
+  EXPECT_LE(outcome->mostKept, 17 * kMiB);
+}
+
+// No file opens while the batch lasts (the descriptors kept low to the end): the job left
+// working gives up on each file rather than wait for descriptors that no other job will free.
+// (The program itself cannot be run so: the test build checks a thread's type as the thread
+// ends, through a pipe it cannot make then.)
+TEST(CliBatchRunner, TheLastJobOutOfDescriptorsGivesUpOnEachFile) {
+  struct Told {
+    bool ended;
+    bool ok;
+    char err[2048];
+  };
+  for (const bool asDone : {false, true}) {
+    for (const unsigned jobs : {2U, 3U}) {
+      const auto run = [&] {
+        cli::Batch batch;
+        batch.Files = {"f1", "f2", "f3", "f4", "f5", "f6", "f7"};
+        batch.Jobs = jobs;
+        batch.AsDone = asDone;
+        std::ostringstream out;
+        std::ostringstream err;
+        const bool ok = cli::RunBatch(
+            batch, [&](std::size_t file) -> cli::FileOutcome { throw app::CannotOpenError(batch.Files[file], EMFILE); },
+            out, err);
+        Told told{true, ok, {}};
+        err.str().copy(told.err, sizeof told.err - 1);
+        return told;
+      };
+      const std::optional<Told> told = InAChildWithin<Told>(std::chrono::seconds(60), run);
+      ASSERT_TRUE(told) << "the batch did not end; --jobs " << jobs << (asDone ? ", shown as done" : "");
+      EXPECT_FALSE(told->ok);
+      std::vector<std::string> expected;
+      for (const char* name : {"f1", "f2", "f3", "f4", "f5", "f6", "f7"}) {
+        expected.push_back(std::string(name) + ": Cannot open file \"" + app::AbsolutePathText(name) + "\". Too many open files.");
+      }
+      if (asDone) {
+        EXPECT_THAT(Lines(told->err), UnorderedElementsAreArray(expected)) << "--jobs " << jobs;
+      } else {
+        EXPECT_EQ(Lines(told->err), expected) << "--jobs " << jobs;
+      }
+    }
+  }
 }
 
 }  // namespace

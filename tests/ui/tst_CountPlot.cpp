@@ -4,6 +4,7 @@
 #include "app/opened_file.h"
 #include "app/record_counts.h"
 #include "core/file_image.h"
+#include "tests/support/fifo_reader.h"
 #include "tests/support/record_builder.h"
 
 #include <QChart>
@@ -23,8 +24,12 @@
 #include <QValueAxis>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using binx::testing::Curve;
 using binx::testing::RecordFields;
@@ -68,6 +73,8 @@ class tst_CountPlot : public QObject {
   void theStoredCurveStaysInSightWhereTheCurvesAgree();
   void aZoomDrawsTheChannelsInView();
   void aFailedExportLeavesNothingAndSaysWhy();
+  void anExportToAFifoNeverWaitsForItsReader_data();
+  void anExportToAFifoNeverWaitsForItsReader();
 
  private:
   template <class T>
@@ -323,6 +330,44 @@ void tst_CountPlot::aFailedExportLeavesNothingAndSaysWhy() {
   QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
            QStringList{QStringLiteral("plot.png")});
   QVERIFY(QFileInfo(dir.filePath(QStringLiteral("plot.png"))).isDir());
+}
+
+void tst_CountPlot::anExportToAFifoNeverWaitsForItsReader_data() {
+  QTest::addColumn<QString>("file");
+  QTest::newRow("PNG") << "plot.png";
+  QTest::newRow("SVG") << "plot.svg";
+  QTest::newRow("channels") << "channels.csv";
+}
+
+// A window that waited for a FIFO's reader would freeze: each export fails at once without one.
+// With a reader slow to read, all of channels well over a pipe's worth arrive.
+void tst_CountPlot::anExportToAFifoNeverWaitsForItsReader() {
+  QFETCH(QString, file);
+  const binx::app::RecordCounts counts = CountsOf(Curve(0, 0, 500, 5, std::vector<std::int32_t>(60000, 4000)), 24.7);
+  plot_->Plot(counts, 24.7e-9, QString());
+  const binx::app::ExportSource source{"run1.binx", 3, true, 24.7};
+  plot_->SetExportSource(source);
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(file);
+  const std::filesystem::path fifo = path.toStdString();
+  QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+  const bool csv = file.endsWith(QStringLiteral(".csv"));
+  const auto exportTo = [&] { return csv ? plot_->ExportCsv(path) : plot_->ExportPlot(path); };
+  bool exported = true;
+  QVERIFY(binx::testing::DoneWithinASecond(fifo, [&] { exported = exportTo(); }));
+  QVERIFY(!exported);
+  QCOMPARE(plot_->ExportError(), QStringLiteral("Cannot create file \"%1\". No such device or address.").arg(path));
+  if (!csv) return;
+
+  const std::string expected = binx::app::CountsCsv(source, counts);
+  QVERIFY(expected.size() > std::size_t{1} << 20);
+  binx::testing::SlowFifoReader reader(fifo, expected.size());
+  QVERIFY2(exportTo(), qPrintable(plot_->ExportError()));
+  const std::string got(reader.Bytes().begin(), reader.Bytes().end());
+  const std::size_t differs = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end()).first - got.begin();
+  QVERIFY2(got == expected, qPrintable(QStringLiteral("%1 bytes of %2 arrived, the first %3 alike: %4")
+                                           .arg(got.size()).arg(expected.size()).arg(differs)
+                                           .arg(QString::fromStdString(got.substr(differs > 40 ? differs - 40 : 0, 80)))));
 }
 
 QTEST_MAIN(tst_CountPlot)
