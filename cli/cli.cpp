@@ -160,7 +160,8 @@ constexpr const char* kRewriteHelp =
     "A FILE that would be stored over itself (which only --in-place does), an empty SUFFIX or\n"
     "DIR, two FILEs that would be stored in one file, or a FILE that would be stored over\n"
     "another FILE is a usage error, and nothing is stored. Each stored file is reported on a\n"
-    "line the moment it is stored; SIGINT or SIGTERM stops the batch after the files under way.\n";
+    "line the moment it is stored; SIGINT, SIGTERM or SIGHUP stops the batch after the files\n"
+    "under way.\n";
 
 // A command line that was not understood; What names the first thing wrong with it.
 struct UsageError {
@@ -563,10 +564,10 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   const auto work = [&](std::size_t file) {
     app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(batch.Files[file]));
-    app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(outputs[file]));
     FileOutcome outcome;
-    std::string saved = OneLine(app::SavedMessage(outputs[file])) + '\n';
-    (platform::IsStandardOutput(outputs[file]) ? outcome.Notice : outcome.Out) = std::move(saved);
+    outcome.Stored = std::make_shared<platform::StoredLine>(platform::IsStandardOutput(outputs[file]),
+                                                            OneLine(app::SavedMessage(outputs[file])) + '\n');
+    app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(outputs[file]));
     return outcome;
   };
   // Ended by a signal at any moment, the program could have stored a file without a word of
@@ -577,7 +578,7 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
     stored = RunBatch(batch, work, out, err);
   }
   out.flush();
-  platform::EndIfStopAsked();
+  platform::EndIfStopAsked(err);
   return stored ? 0 : 1;
 }
 
