@@ -23,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
 #ifndef FS_CASEFOLD_FL
@@ -313,18 +314,29 @@ StreamOutput::StreamOutput(const Destination& destination, bool waitForReader) {
   // A FIFO opened without blocking fails at once with ENXIO when nobody reads it; a device is
   // opened as cp opens it.
   const bool fifo = S_ISFIFO(parts.ReachedInfo.st_mode);
-  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo && !waitForReader ? O_NONBLOCK : 0);
-  // Through the descriptor the open reaches the very FIFO or device that was looked at; a FIFO
-  // waits here for its reader when it may.
-  int fd = calls.OpenAt(AT_FDCWD, DescriptorPath(parts.Reached.get()).c_str(), flags, 0);
-  if (fd < 0 && errno == ENOENT) {
-    // No /proc: open the path again and make sure it is still the same thing.
-    fd = calls.OpenAt(AT_FDCWD, parts.Shown.c_str(), flags, 0);
-    struct stat info {};
-    if (fd >= 0 && (::fstat(fd, &info) != 0 || !SameFile(info, parts.ReachedInfo))) {
-      calls.Close(fd);
-      throw CannotCreateError(parts.Shown, EAGAIN);
+  const int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC | (fifo ? O_NONBLOCK : 0);
+  // Through the descriptor the open reaches the very FIFO or device that was looked at.
+  const auto openOnce = [&] {
+    int fd = calls.OpenAt(AT_FDCWD, DescriptorPath(parts.Reached.get()).c_str(), flags, 0);
+    if (fd < 0 && errno == ENOENT) {
+      // No /proc: open the path again and make sure it is still the same thing.
+      fd = calls.OpenAt(AT_FDCWD, parts.Shown.c_str(), flags, 0);
+      struct stat info {};
+      if (fd >= 0 && (::fstat(fd, &info) != 0 || !SameFile(info, parts.ReachedInfo))) {
+        calls.Close(fd);
+        throw CannotCreateError(parts.Shown, EAGAIN);
+      }
     }
+    return fd;
+  };
+  int fd = openOnce();
+  // A FIFO's reader is waited for by asking again, not in a blocking open: that would go on
+  // through every signal (they restart it), and a stopped batch must not wait for ever.
+  while (fifo && waitForReader && fd < 0 && errno == ENXIO) {
+    if (WaitingForReadersGivenUp()) throw CannotCreateError(parts.Shown, EINTR);
+    struct timespec pause {0, 10'000'000};
+    ::nanosleep(&pause, nullptr);
+    fd = openOnce();
   }
   if (fd < 0) throw CannotCreateError(parts.Shown, errno);
   // Once a reader is there, the writes wait for it as they would for cp's.
@@ -341,7 +353,13 @@ StreamOutput::~StreamOutput() {
 
 Written StreamOutput::Write(const std::uint8_t* bytes, std::size_t n) { return WriteSome(static_cast<int>(native_), bytes, n); }
 
-bool StreamOutput::Close() { return CurrentSaveSystemCalls().Close(static_cast<int>(std::exchange(native_, -1))) == 0; }
+// What went through is all there is of the file: its line is due once it is closed.
+bool StreamOutput::Close() {
+  if (CurrentSaveSystemCalls().Close(static_cast<int>(std::exchange(native_, -1))) != 0) return false;
+  const HeldSignals held;
+  StoredLineDue();
+  return true;
+}
 
 namespace {
 
@@ -502,6 +520,7 @@ void NewFile::TakeTheName() {
                            parts.Where.Name.c_str()) != 0) {
     throw parts.CreateFailure(errno);
   }
+  StoredLineDue();
   parts.HiddenName.clear();
   parts.Signals.Forget();
 }

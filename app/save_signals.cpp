@@ -5,11 +5,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace binx::app {
@@ -19,7 +22,8 @@ namespace {
 constexpr std::array<int, 3> kEnding{SIGINT, SIGTERM, SIGHUP};
 
 // The handler may only touch lock-free atomics and plain data that nobody writes meanwhile.
-static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint64_t>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
 
 enum SlotState : int { Free, Taken, Recorded };
 
@@ -56,23 +60,103 @@ sigset_t EndingSet() {
   return set;
 }
 
-// Only async-signal-safe calls: unlinkat, sigaction, raise, and lock-free atomics.
-extern "C" void RemoveRecordedFilesAndEnd(int signal) {
-  const int savedErrno = errno;
-  ending.fetch_add(1);
-  // The threads inside HeldSignals are making or removing a name: a few system calls.
-  while (holding.load() != 0) {
+// One stored file's line. Fd, Text and Size are written only while the state is Free, and a
+// handler reads them only once it has seen Due; Generation tells the thread that made a line
+// whether the slot still holds it.
+enum LineState : int { LineFree, LineMade, LineDue, LineWritten };
+
+struct LineSlot {
+  std::atomic<int> State{LineFree};
+  std::atomic<std::uint64_t> Generation{0};
+  std::atomic<std::uint64_t> Order{0};
+  int Fd = -1;
+  const char* Text = nullptr;
+  std::size_t Size = 0;
+};
+
+std::array<LineSlot, SaveSignals::MaxSaves> lineSlots;
+std::mutex lineSlotsTaken;
+std::condition_variable lineSlotFreed;
+std::atomic<std::uint64_t> linesMade{0};
+std::atomic<std::uint64_t> filesStored{0};
+
+struct MadeHere {
+  LineSlot* Slot = nullptr;
+  std::uint64_t Generation = 0;
+};
+thread_local MadeHere madeHere;
+
+std::atomic<bool> readersGivenUp{false};
+std::atomic<bool> endingTaken{false};
+
+// Only write, with EINTR taken as no reason to stop.
+bool WriteAll(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, text, size);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text += written;
+    size -= static_cast<std::size_t>(written);
   }
+  return true;
+}
+
+// The threads inside HeldSignals are making or removing a name, or writing a stored file's
+// line to an output that may be slow.
+void WaitForHeldSignals() {
+  while (holding.load() != 0) {
+    struct timespec pause {0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+void RemoveRecordedFiles() {
   for (Slot& slot : slots) {
     if (slot.State.load() == Recorded) ::unlinkat(slot.Folder, slot.Name, 0);
   }
-  for (std::size_t i = 0; i < kEnding.size(); ++i) {
-    if (kEnding[i] == signal) ::sigaction(signal, &previousEnding[i], nullptr);
+}
+
+// In the order the files were stored; a line Write has taken is passed over.
+void WriteDueLines() {
+  for (;;) {
+    LineSlot* first = nullptr;
+    for (LineSlot& slot : lineSlots) {
+      if (slot.State.load() == LineDue && (first == nullptr || slot.Order.load() < first->Order.load())) first = &slot;
+    }
+    if (first == nullptr) return;
+    int due = LineDue;
+    if (first->State.compare_exchange_strong(due, LineWritten)) (void)WriteAll(first->Fd, first->Text, first->Size);
   }
-  // Held until this handler returns, then delivered with the disposition just restored.
-  ::raise(signal);
-  // Only a handler of the program's own returns to here; the saves may go on.
-  ending.fetch_sub(1);
+}
+
+// A handler of the program's own decides what the signal does: it stops the work under way,
+// say, which then ends as usual and removes its file itself, and it ends the program through
+// BeforeEndingBySignal. A signal at its default ends the program once this returns.
+// Only async-signal-safe calls: unlinkat, write, nanosleep, sigaction, raise, and lock-free
+// atomics.
+extern "C" void RemoveRecordedFilesAndEnd(int signal) {
+  const int savedErrno = errno;
+  for (std::size_t i = 0; i < kEnding.size(); ++i) {
+    if (kEnding[i] != signal) continue;
+    const struct sigaction& previous = previousEnding[i];
+    const bool information = (previous.sa_flags & SA_SIGINFO) != 0;
+    if (!information && previous.sa_handler == SIG_IGN) continue;
+    if (!information && previous.sa_handler != SIG_DFL) {
+      previous.sa_handler(signal);
+    } else if (!information) {
+      BeforeEndingBySignal();
+      ::sigaction(signal, &previous, nullptr);
+      // Held until this handler returns, then delivered at its default.
+      ::raise(signal);
+    } else {
+      ending.fetch_add(1);
+      WaitForHeldSignals();
+      RemoveRecordedFiles();
+      ::sigaction(signal, &previous, nullptr);
+      ::raise(signal);
+      ending.fetch_sub(1);
+    }
+  }
   errno = savedErrno;
 }
 
@@ -152,5 +236,82 @@ HeldSignals::~HeldSignals() {
 }
 
 bool HeldSignals::ProgramEnding() const { return ending.load() != 0; }
+
+StoredLine::StoredLine(int fd, std::string text) : text_(std::move(text)), slot_(0) {
+  std::unique_lock lock(lineSlotsTaken);
+  for (;;) {
+    for (std::size_t i = 0; i < lineSlots.size(); ++i) {
+      LineSlot& slot = lineSlots[i];
+      if (slot.State.load() != LineFree) continue;
+      slot.Fd = fd;
+      slot.Text = text_.data();
+      slot.Size = text_.size();
+      const std::uint64_t generation = linesMade.fetch_add(1) + 1;
+      slot.Generation.store(generation);
+      slot.State.store(LineMade);
+      slot_ = i;
+      madeHere = {&slot, generation};
+      return;
+    }
+    lineSlotFreed.wait(lock);
+  }
+}
+
+StoredLine::~StoredLine() {
+  {
+    // Not while a handler in another thread may be writing it.
+    const HeldSignals held;
+    const std::lock_guard lock(lineSlotsTaken);
+    lineSlots[slot_].State.store(LineFree);
+  }
+  lineSlotFreed.notify_one();
+}
+
+// The signals are held meanwhile: a handler in another thread waits until the line is out, so
+// that it is written once and whole. Once one that ends the program has begun, it writes the
+// lines still due, in order, and ends the program; this line is among them.
+bool StoredLine::Write() {
+  for (;;) {
+    {
+      const HeldSignals held;
+      if (!held.ProgramEnding()) {
+        if (lineSlots[slot_].State.exchange(LineWritten) == LineWritten) return true;
+        return WriteAll(lineSlots[slot_].Fd, text_.data(), text_.size());
+      }
+    }
+    struct timespec pause {0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
+void StoredLineDue() {
+  MadeHere& made = madeHere;
+  if (made.Slot == nullptr) return;
+  if (made.Slot->Generation.load() == made.Generation) {
+    made.Slot->Order.store(filesStored.fetch_add(1) + 1);
+    int state = LineMade;
+    made.Slot->State.compare_exchange_strong(state, LineDue);
+  }
+  made = {};
+}
+
+void BeforeEndingBySignal() {
+  ending.fetch_add(1);
+  // One thread ends the program; another that would as well waits for it, so that the program
+  // does not end while the lines are still being written.
+  if (endingTaken.exchange(true)) {
+    for (;;) {
+      struct timespec pause {1, 0};
+      ::nanosleep(&pause, nullptr);
+    }
+  }
+  WaitForHeldSignals();
+  RemoveRecordedFiles();
+  WriteDueLines();
+}
+
+void GiveUpWaitingForReaders() { readersGivenUp.store(true); }
+
+bool WaitingForReadersGivenUp() { return readersGivenUp.load(); }
 
 }  // namespace binx::app

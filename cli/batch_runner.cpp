@@ -91,13 +91,18 @@ class Shower {
 
   void Show(std::size_t file, const FileOutcome& outcome) {
     Write(outcome.Out);
+    if (outcome.Stored && !outcome.Stored->ToStandardError()) {
+      err_.flush();
+      outcome.Stored->WriteTo(out_);
+    }
     ++shown_;
     begun_ = false;
     if (batch_.AsDone) out_.flush();
-    if (outcome.Notice.empty() && !outcome.Error) return;
+    if (outcome.Notice.empty() && !outcome.Error && !outcome.Stored) return;
     // What the file wrote goes out before the reason it stopped.
     out_.flush();
     err_ << outcome.Notice;
+    if (outcome.Stored && outcome.Stored->ToStandardError()) outcome.Stored->WriteTo(err_);
     if (outcome.Error) {
       const std::string name = batch_.Files.size() > 1 ? batch_.Files[file] + ": " : std::string();
       err_ << OneLine(name + app::WithFullStop(*outcome.Error)) << '\n';

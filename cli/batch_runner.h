@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform.h"
+
 #include <cstddef>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +18,8 @@ struct FileOutcome {
   std::string Out;                   // for standard output
   std::string Notice;                // whole lines for standard error that report no failure
   std::optional<std::string> Error;  // why the file failed, as the core or the app says it
+  // The line of a file stored, after Out (or after Notice where it goes to standard error).
+  std::shared_ptr<platform::StoredLine> Stored;
 };
 
 struct Batch {

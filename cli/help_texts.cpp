@@ -128,6 +128,7 @@ const char* const kRewriteHelp =
     "A FILE that would be stored over itself (which only --in-place does), an empty SUFFIX or\n"
     "DIR, two FILEs that would be stored in one file, or a FILE that would be stored over\n"
     "another FILE is a usage error, and nothing is stored. Each stored file is reported on a\n"
-    "line the moment it is stored; SIGINT or SIGTERM stops the batch after the files under way.\n";
+    "line the moment it is stored; SIGINT, SIGTERM or SIGHUP stops the batch after the files\n"
+    "under way.\n";
 
 }  // namespace binx::cli

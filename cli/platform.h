@@ -2,6 +2,8 @@
 
 #include <compare>
 #include <cstdint>
+#include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,10 +46,13 @@ struct Landing {
 // something that is not a folder).
 [[nodiscard]] int FolderError(const std::string& path);
 
-// For its lifetime, the first SIGINT or SIGTERM asks the work under way to stop (StopAsked)
-// rather than ending the program at once, so that what is done is told before it ends; a
-// second one ends the program as the signal would. A signal the program was started with
-// ignored stays ignored. One at a time; nothing on Windows, where Ctrl+C ends the program.
+// For its lifetime, the first SIGINT, SIGTERM or SIGHUP asks the work under way to stop
+// (StopAsked) rather than ending the program at once, so that what is done is told before it
+// ends, and a save waiting for a FIFO's reader gives up; a second one ends the program at once
+// as the signal would, once the lines of the files stored are out (StoredLine). A signal the
+// program was started with ignored stays ignored. On Windows, Ctrl+C, Ctrl+Break and a closed
+// console ask the same, and a second Ctrl+C or Ctrl+Break ends the program at once. One at a
+// time.
 class StopOnSignal {
  public:
   StopOnSignal();
@@ -58,8 +63,32 @@ class StopOnSignal {
 
 [[nodiscard]] bool StopAsked();
 
-// Once a stop was asked, ends the program as the signal that asked would have ended it.
-void EndIfStopAsked();
+// Once a stop was asked, ends the program: on Linux as the signal that asked would have ended
+// it; on Windows with a line on err that says so and the status of a program Ctrl+C ended
+// (STATUS_CONTROL_C_EXIT).
+void EndIfStopAsked(std::ostream& err);
+
+// The line that tells of one stored file, made in the thread that stores it just before the
+// save. From the instant the file takes its name, a signal that ends the program writes it
+// before the program ends, unless WriteTo did (Linux; on Windows only WriteTo writes it).
+class StoredLine {
+ public:
+  StoredLine(bool toStandardError, std::string text);
+  ~StoredLine();
+  StoredLine(const StoredLine&) = delete;
+  StoredLine& operator=(const StoredLine&) = delete;
+
+  [[nodiscard]] bool ToStandardError() const { return toStandardError_; }
+  // Writes the line once, through stream, which is standard output or standard error as made;
+  // what the stream holds goes first, and the stream is marked bad when the line cannot be
+  // written.
+  void WriteTo(std::ostream& stream);
+
+ private:
+  struct Parts;
+  bool toStandardError_;
+  std::unique_ptr<Parts> parts_;
+};
 
 // A console shows the program's UTF-8 output as it is meant until the program ends, and then
 // what it showed before; a pipe or a file gets the bytes as they are in any case.

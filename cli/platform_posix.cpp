@@ -1,9 +1,13 @@
 #include "platform.h"
 
+#include "app/save_signals.h"
+
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <ostream>
 #include <thread>
+#include <utility>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,14 +18,18 @@ namespace binx::cli::platform {
 
 namespace {
 
-constexpr std::array<int, 2> kStopping{SIGINT, SIGTERM};
+// SIGHUP too: a closed terminal asks the batch to stop as Ctrl+C does, and the lines of the
+// files stored go out (where they still can) before it ends.
+constexpr std::array<int, 3> kStopping{SIGINT, SIGTERM, SIGHUP};
 
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<int> stopSignal{0};
 std::array<struct sigaction, kStopping.size()> previousStopping;
 std::array<bool, kStopping.size()> handledStopping{};
 
+// The named files of the saves under way go, and the lines of the files stored come out first.
 void EndBy(int signal) {
+  app::BeforeEndingBySignal();
   struct sigaction end {};
   end.sa_handler = SIG_DFL;
   sigemptyset(&end.sa_mask);
@@ -29,11 +37,12 @@ void EndBy(int signal) {
   ::raise(signal);
 }
 
-// Only async-signal-safe calls: sigaction, raise, and a lock-free atomic. A save under way has
-// its own handler, which removes the save's file and then hands the signal on to this one.
+// Only async-signal-safe calls (those of EndBy, and lock-free atomics). A save under way has its
+// own handler, which hands the signal on to this one.
 extern "C" void AskToStop(int signal) {
   int none = 0;
   if (!stopSignal.compare_exchange_strong(none, signal)) EndBy(signal);
+  app::GiveUpWaitingForReaders();
 }
 
 }  // namespace
@@ -95,8 +104,25 @@ StopOnSignal::~StopOnSignal() {
 
 bool StopAsked() { return stopSignal.load() != 0; }
 
-void EndIfStopAsked() {
+void EndIfStopAsked(std::ostream&) {
   if (const int signal = stopSignal.load(); signal != 0) EndBy(signal);
+}
+
+struct StoredLine::Parts {
+  Parts(int fd, std::string text) : Line(fd, std::move(text)) {}
+  app::StoredLine Line;
+};
+
+StoredLine::StoredLine(bool toStandardError, std::string text)
+    : toStandardError_(toStandardError),
+      parts_(std::make_unique<Parts>(toStandardError ? STDERR_FILENO : STDOUT_FILENO, std::move(text))) {}
+
+StoredLine::~StoredLine() = default;
+
+// Past the stream's buffer, straight to the descriptor, as a signal's handler would write it.
+void StoredLine::WriteTo(std::ostream& stream) {
+  stream.flush();
+  if (!parts_->Line.Write()) stream.setstate(std::ios::badbit);
 }
 
 // The terminal takes the bytes as they are.

@@ -2,10 +2,13 @@
 
 #include "app/path_text.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <thread>
+#include <utility>
 
 #include <io.h>
 #include <stdio.h>
@@ -97,10 +100,52 @@ int FolderError(const std::string& path) {
   return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 0 : ENOTDIR;
 }
 
-StopOnSignal::StopOnSignal() = default;
-StopOnSignal::~StopOnSignal() = default;
-bool StopAsked() { return false; }
-void EndIfStopAsked() {}
+namespace {
+
+// The control event that asked to stop, plus one; 0 while none has.
+std::atomic<DWORD> stopEvent{0};
+
+// Runs in a thread of its own. A closed console ends the program once this returns, or a few
+// seconds after: its handler keeps the program for that long, so that the files under way can
+// finish and their lines go out.
+BOOL WINAPI AskToStop(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  DWORD none = 0;
+  // A second one is left to the next handler, the system's at last, which ends the program.
+  if (!stopEvent.compare_exchange_strong(none, event + 1)) return FALSE;
+  if (event == CTRL_CLOSE_EVENT) ::Sleep(INFINITE);
+  return TRUE;
+}
+
+}  // namespace
+
+StopOnSignal::StopOnSignal() {
+  stopEvent.store(0);
+  ::SetConsoleCtrlHandler(AskToStop, TRUE);
+}
+
+StopOnSignal::~StopOnSignal() { ::SetConsoleCtrlHandler(AskToStop, FALSE); }
+
+bool StopAsked() { return stopEvent.load() != 0; }
+
+// std::exit flushes the streams and gives the console its code page back.
+void EndIfStopAsked(std::ostream& err) {
+  if (!StopAsked()) return;
+  err << "Interrupted: the files not begun were left as they were.\n";
+  err.flush();
+  std::exit(static_cast<int>(STATUS_CONTROL_C_EXIT));
+}
+
+struct StoredLine::Parts {
+  std::string Text;
+};
+
+StoredLine::StoredLine(bool toStandardError, std::string text)
+    : toStandardError_(toStandardError), parts_(std::make_unique<Parts>(Parts{std::move(text)})) {}
+
+StoredLine::~StoredLine() = default;
+
+void StoredLine::WriteTo(std::ostream& stream) { stream << parts_->Text << std::flush; }
 
 void ShowUtf8OnConsole() {
   bool console = false;

@@ -11,6 +11,7 @@
 #include "app/save_workflow.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -94,10 +95,10 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
   }
   const auto work = [&](std::size_t file) {
     app::OpenedFile opened = app::OpenBinxFile(app::PathFromUtf8(batch.Files[file]));
-    app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(outputs[file]));
     FileOutcome outcome;
-    std::string saved = OneLine(app::SavedMessage(outputs[file])) + '\n';
-    (platform::IsStandardOutput(outputs[file]) ? outcome.Notice : outcome.Out) = std::move(saved);
+    outcome.Stored = std::make_shared<platform::StoredLine>(platform::IsStandardOutput(outputs[file]),
+                                                            OneLine(app::SavedMessage(outputs[file])) + '\n');
+    app::RewriteAndSave(opened, applyCorrection, requested, app::PathFromUtf8(outputs[file]));
     return outcome;
   };
   // Ended by a signal at any moment, the program could have stored a file without a word of
@@ -108,7 +109,7 @@ int RewriteMany(const CommandLine& line, std::ostream& out, std::ostream& err) {
     stored = RunBatch(batch, work, out, err);
   }
   out.flush();
-  platform::EndIfStopAsked();
+  platform::EndIfStopAsked(err);
   return stored ? 0 : 1;
 }
 
