@@ -1,6 +1,7 @@
 #include "cli.h"
 
 #include "batch_runner.h"
+#include "file_list.h"
 #include "json_output.h"
 #include "one_line.h"
 #include "output_names.h"
@@ -18,11 +19,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <ostream>
@@ -74,6 +72,8 @@ constexpr const char* kHelp =
     "  --files-from LIST\n"
     "                   survey, records and rewrite of FILE...: the FILEs named in LIST\n"
     "                   as well, one per line (- for standard input)\n"
+    "  --files0-from LIST\n"
+    "                   the same, each name ended by a NUL (find -print0)\n"
     "  COMMAND --help   show the help of one command\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
@@ -87,7 +87,13 @@ constexpr const char* kJobsHelp =
     "                   the FILEs named in LIST too, after those given (which may then be\n"
     "                   none), one per line; - reads the names from standard input. Empty\n"
     "                   lines are passed over, and a carriage return that ends a line is\n"
-    "                   not part of the name (a list written on Windows)\n";
+    "                   not part of the name (a list written on Windows)\n"
+    "  --files0-from LIST\n"
+    "                   the same, each name ended by a NUL byte (find -print0); an empty\n"
+    "                   name is an error. Not with --files-from. Either LIST is read byte\n"
+    "                   for byte, or after a byte order mark as UTF-8 or UTF-16; on Windows\n"
+    "                   one without a mark that is not UTF-8 is read in the ANSI code page.\n"
+    "                   A name longer than any path the system takes is an error.\n";
 
 constexpr const char* kSeveralHelp =
     "Each FILE that fails is named with its reason on standard error, and the others go on.\n"
@@ -178,7 +184,7 @@ bool LooksLikeOption(std::string_view word) {
   return word.size() >= 2 && word[0] == '-' && (word[1] < '0' || word[1] > '9') && word[1] != '.';
 }
 
-enum class OptionId { Help, DeadTime, NoCorrection, Format, Jobs, OutputDir, Suffix, InPlace, FilesFrom };
+enum class OptionId { Help, DeadTime, NoCorrection, Format, Jobs, OutputDir, Suffix, InPlace, FilesFrom, Files0From };
 
 struct Option {
   std::string_view Name;
@@ -193,6 +199,7 @@ struct CommandLine {
   std::optional<std::string> Format;
   std::optional<std::string> Jobs;
   std::optional<std::string> FilesFrom;  // a file of FILEs, one per line; "-" standard input
+  std::optional<std::string> Files0From;  // the same, each name ended by a NUL
   // A rewrite of many files: where each goes, by the option that says it and its value.
   std::optional<OutputRule> Rule;
   std::string RuleOption;
@@ -314,6 +321,9 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
         break;
       case OptionId::FilesFrom:
         SetOnce(line.FilesFrom, command, name, value);
+        break;
+      case OptionId::Files0From:
+        SetOnce(line.Files0From, command, name, value);
         break;
     }
   }
@@ -589,11 +599,13 @@ int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err) {
 const Command* FindCommand(std::string_view name) {
   static const std::array<Command, 3> commands{{
       {"survey",
-       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true}},
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true},
+        {"--files0-from", OptionId::Files0From, true}},
        kSurveyHelp,
        Survey},
       {"records",
-       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true}},
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true},
+        {"--files0-from", OptionId::Files0From, true}},
        kRecordsHelp,
        Records},
       {"rewrite",
@@ -603,7 +615,8 @@ const Command* FindCommand(std::string_view name) {
         {"--suffix", OptionId::Suffix, true},
         {"--in-place", OptionId::InPlace, false},
         {"--jobs", OptionId::Jobs, true},
-        {"--files-from", OptionId::FilesFrom, true}},
+        {"--files-from", OptionId::FilesFrom, true},
+        {"--files0-from", OptionId::Files0From, true}},
        kRewriteHelp,
        Rewrite},
   }};
@@ -611,41 +624,6 @@ const Command* FindCommand(std::string_view name) {
     if (command.Name == name) return &command;
   }
   return nullptr;
-}
-
-// One name per line. No name is empty, so an empty line is passed over, and a carriage return
-// before the newline ends the line of a list written on Windows rather than the name.
-void ReadListedFiles(std::istream& list, const Command& command, const std::string& listName,
-                     std::vector<std::string>& files) {
-  std::string name;
-  for (std::size_t number = 1; std::getline(list, name); ++number) {
-    if (name.ends_with('\r')) name.pop_back();
-    if (name.empty()) continue;
-    // The system would be handed the name only up to the NUL, which is another file.
-    if (name.find('\0') != std::string::npos) {
-      throw UsageError(command.Name, "--files-from: line " + std::to_string(number) + " of '" + listName +
-                                         "' holds a NUL byte");
-    }
-    files.push_back(std::move(name));
-  }
-}
-
-// The FILEs named in listName ("-": standard input) go after those on the command line.
-void AddListedFiles(const Command& command, const std::string& listName, std::vector<std::string>& files) {
-  if (listName == "-") {
-    ReadListedFiles(std::cin, command, listName, files);
-    if (std::cin.bad()) throw BinxError(ErrorKind::StreamRead);
-    return;
-  }
-  const std::filesystem::path path = app::PathFromUtf8(listName);
-  std::error_code ignored;
-  // A folder opens for reading and then reads as nothing at all.
-  if (std::filesystem::is_directory(path, ignored)) throw app::CannotOpenError(path, EISDIR);
-  errno = 0;
-  std::ifstream list(path, std::ios::binary);
-  if (!list) throw app::CannotOpenError(path, errno != 0 ? errno : EIO);
-  ReadListedFiles(list, command, listName, files);
-  if (list.bad()) throw app::CannotOpenError(path, errno != 0 ? errno : EIO);
 }
 
 int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
@@ -670,12 +648,21 @@ int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     out << command->Help << kJobsHelp << kSeveralHelp << kFooter;
     return 0;
   }
-  if (line.FilesFrom) {
+  if (line.FilesFrom && line.Files0From) {
+    throw UsageError(command->Name, "--files-from and --files0-from cannot be given together");
+  }
+  if (line.FilesFrom || line.Files0From) {
+    const std::string option = line.FilesFrom ? "--files-from" : "--files0-from";
     // Said before the list is read, which may be all of standard input.
     if (command->Name == "rewrite" && !line.Rule) {
-      throw UsageError("rewrite", "--files-from needs --output-dir, --suffix or --in-place");
+      throw UsageError("rewrite", option + " needs --output-dir, --suffix or --in-place");
     }
-    AddListedFiles(*command, *line.FilesFrom, line.Operands);
+    try {
+      AddListedFiles(line.FilesFrom ? *line.FilesFrom : *line.Files0From,
+                     line.FilesFrom ? ListSeparator::LineEnd : ListSeparator::Nul, line.Operands);
+    } catch (const FileListError& error) {
+      throw UsageError(command->Name, option + ": " + error.what());
+    }
   }
   return command->Body(line, out, err);
 }

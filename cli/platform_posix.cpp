@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <thread>
 
 #include <fcntl.h>
@@ -96,6 +97,10 @@ bool StopAsked() { return stopSignal.load() != 0; }
 void EndIfStopAsked() {
   if (const int signal = stopSignal.load(); signal != 0) EndBy(signal);
 }
+
+SystemNames NamesOfSystem() { return {PATH_MAX - 1, false, nullptr, {}}; }
+
+void ReadStandardInputAsBytes() {}
 
 // The terminal takes the bytes as they are.
 void ShowUtf8OnConsole() {}
