@@ -1,6 +1,7 @@
 #include "file_list.h"
 
 #include "app/path_text.h"
+#include "app/utf8_text.h"
 #include "core/binx_error.h"
 
 #include <algorithm>
@@ -123,42 +124,6 @@ std::optional<std::string> Utf8FromUtf16(std::string_view bytes, Encoding encodi
   return text;
 }
 
-// Well-formed UTF-8 only: no overlong forms, no surrogates, nothing beyond U+10FFFF.
-bool IsUtf8(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-      ++at;
-      continue;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      point = lead & 0x1FU;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      point = lead & 0x0FU;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      point = lead & 0x07U;
-    } else {
-      return false;
-    }
-    if (text.size() - at < length) return false;
-    for (std::size_t i = 1; i < length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0) != 0x80) return false;
-      point = (point << 6) | (next & 0x3FU);
-    }
-    static constexpr std::uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (point < kLeast[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) return false;
-    at += length;
-  }
-  return true;
-}
-
 // A name's length as the system counts it; a name in UTF-8 then, where it counts UTF-16 units.
 std::size_t LengthOf(std::string_view name, const platform::SystemNames& system) {
   if (!system.InUtf16Units) return name.size();
@@ -223,7 +188,7 @@ class ListReader {
         continue;
       }
       if (codePageLater) {
-        allUtf8 = allUtf8 && IsUtf8(name);
+        allUtf8 = allUtf8 && app::IsUtf8(name);
         numbers.push_back(number);
       } else if (LengthOf(name, system_) > system_.LongestPath) {
         throw TooLong(number);
@@ -260,7 +225,7 @@ class ListReader {
       return std::move(*name);
     }
     if (bytes.find('\0') != std::string::npos) throw Error(number, "holds a NUL byte");
-    if (encoding_ == Encoding::Utf8 && !IsUtf8(bytes)) {
+    if (encoding_ == Encoding::Utf8 && !app::IsUtf8(bytes)) {
       throw Error(number, "is not UTF-8, as the list's byte order mark says it is");
     }
     return bytes;
