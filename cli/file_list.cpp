@@ -182,7 +182,6 @@ class ListReader {
       }
       if (!separated && bytes.empty()) break;
       std::string name = NameOf(number, std::move(bytes), unit);
-      bytes = std::string();
       if (name.empty()) {
         if (separator_ == ListSeparator::Nul) throw Error(number, "is empty");
         continue;
