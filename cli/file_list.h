@@ -22,11 +22,11 @@ class FileListError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Appends the names of list, in their order, to names, as UTF-8 where the list says it is
-// text (a byte order mark) or the system turns it into text (names.ListCodePage), otherwise
-// byte for byte. A list may begin with a byte order mark: UTF-8's is passed over, and one of
-// UTF-16 (little or big endian) has the rest read as UTF-16, separators included (U+000A,
-// U+0000). With lines, an empty line is passed over and a carriage return that ends a line is
+// Appends the names of list, in their order, to names: as UTF-8 where the list says it is
+// text (a byte order mark) or the system reads it in its code page (system.AnsiToUtf8),
+// otherwise byte for byte. A list may begin with a byte order mark: UTF-8's is passed over,
+// and one of UTF-16 (little or big endian) has the rest read as UTF-16, separators included
+// (U+000A, U+0000). With lines, an empty line is passed over and a carriage return that ends a line is
 // no part of its name; with NULs, an empty name is an error. A name longer than
 // system.LongestPath is an error found before more than a few times that length of the list
 // is held. Throws FileListError for what the list holds; a list that cannot be read is left
