@@ -11,6 +11,7 @@ inline constexpr const char* CannotCreateFile = "Cannot create file \"%s\". %s";
 inline constexpr const char* NotARegularFile = "Not a regular file";
 inline constexpr const char* IsASocket = "Is a socket";
 inline constexpr const char* IsABlockDevice = "Is a block device";
+inline constexpr const char* NameNotUtf8 = "The name is not UTF-8 text";
 inline constexpr const char* NoPermissionInFolder = "Permission denied to create a file in folder \"%s\"";
 inline constexpr const char* InvalidFloatText = "'%s' is not a valid floating point value";
 

@@ -9,7 +9,8 @@
 namespace binx::app {
 
 // The path that a UTF-8 text names (a command-line word, say). On Windows a path made from a
-// plain string would read it in the ANSI code page.
+// plain string would read it in the ANSI code page, and a text that is not UTF-8 names no
+// path: "Cannot open file "TEXT". The name is not UTF-8 text", bytes from 0x80 as \xHH.
 [[nodiscard]] std::filesystem::path PathFromUtf8(std::string_view text);
 
 // A path's text in UTF-8, as messages show it.

@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "command_table.h"
 #include "did_you_mean.h"
+#include "file_list.h"
 #include "help_texts.h"
 #include "one_line.h"
 
@@ -14,10 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <ostream>
 #include <span>
 #include <string_view>
@@ -27,41 +24,6 @@
 namespace binx::cli {
 
 namespace {
-
-// One name per line. No name is empty, so an empty line is passed over, and a carriage return
-// before the newline ends the line of a list written on Windows rather than the name.
-void ReadListedFiles(std::istream& list, const Command& command, const std::string& listName,
-                     std::vector<std::string>& files) {
-  std::string name;
-  for (std::size_t number = 1; std::getline(list, name); ++number) {
-    if (name.ends_with('\r')) name.pop_back();
-    if (name.empty()) continue;
-    // The system would be handed the name only up to the NUL, which is another file.
-    if (name.find('\0') != std::string::npos) {
-      throw UsageError(command.Name, "--files-from: line " + std::to_string(number) + " of '" + listName +
-                                         "' holds a NUL byte");
-    }
-    files.push_back(std::move(name));
-  }
-}
-
-// The FILEs named in listName ("-": standard input) go after those on the command line.
-void AddListedFiles(const Command& command, const std::string& listName, std::vector<std::string>& files) {
-  if (listName == "-") {
-    ReadListedFiles(std::cin, command, listName, files);
-    if (std::cin.bad()) throw BinxError(ErrorKind::StreamRead);
-    return;
-  }
-  const std::filesystem::path path = app::PathFromUtf8(listName);
-  std::error_code ignored;
-  // A folder opens for reading and then reads as nothing at all.
-  if (std::filesystem::is_directory(path, ignored)) throw app::CannotOpenError(path, EISDIR);
-  errno = 0;
-  std::ifstream list(path, std::ios::binary);
-  if (!list) throw app::CannotOpenError(path, errno != 0 ? errno : EIO);
-  ReadListedFiles(list, command, listName, files);
-  if (list.bad()) throw app::CannotOpenError(path, errno != 0 ? errno : EIO);
-}
 
 int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   if (arguments.empty()) throw UsageError({}, "no command given");
@@ -87,12 +49,21 @@ int Dispatch(const std::vector<std::string>& arguments, std::ostream& out, std::
     out << command->Help << kJobsHelp << kSeveralHelp << kFooter;
     return 0;
   }
-  if (line.FilesFrom) {
+  if (line.FilesFrom && line.Files0From) {
+    throw UsageError(command->Name, "--files-from and --files0-from cannot be given together");
+  }
+  if (line.FilesFrom || line.Files0From) {
+    const std::string option = line.FilesFrom ? "--files-from" : "--files0-from";
     // Said before the list is read, which may be all of standard input.
     if (command->Name == "rewrite" && !line.Rule) {
-      throw UsageError("rewrite", "--files-from needs --output-dir, --suffix or --in-place");
+      throw UsageError("rewrite", option + " needs --output-dir, --suffix or --in-place");
     }
-    AddListedFiles(*command, *line.FilesFrom, line.Operands);
+    try {
+      AddListedFiles(line.FilesFrom ? *line.FilesFrom : *line.Files0From,
+                     line.FilesFrom ? ListSeparator::LineEnd : ListSeparator::Nul, line.Operands);
+    } catch (const FileListError& error) {
+      throw UsageError(command->Name, option + ": " + error.what());
+    }
   }
   return command->Body(line, out, err);
 }

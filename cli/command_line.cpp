@@ -123,6 +123,9 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
       case OptionId::FilesFrom:
         SetOnce(line.FilesFrom, command, name, value);
         break;
+      case OptionId::Files0From:
+        SetOnce(line.Files0From, command, name, value);
+        break;
     }
   }
   return line;

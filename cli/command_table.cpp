@@ -9,11 +9,13 @@ namespace binx::cli {
 std::span<const Command> Commands() {
   static const std::array<Command, 3> commands{{
       {"survey",
-       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true}},
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true},
+        {"--files0-from", OptionId::Files0From, true}},
        kSurveyHelp,
        Survey},
       {"records",
-       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true}},
+       {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true},
+        {"--files0-from", OptionId::Files0From, true}},
        kRecordsHelp,
        Records},
       {"rewrite",
@@ -23,7 +25,8 @@ std::span<const Command> Commands() {
         {"--suffix", OptionId::Suffix, true},
         {"--in-place", OptionId::InPlace, false},
         {"--jobs", OptionId::Jobs, true},
-        {"--files-from", OptionId::FilesFrom, true}},
+        {"--files-from", OptionId::FilesFrom, true},
+        {"--files0-from", OptionId::Files0From, true}},
        kRewriteHelp,
        Rewrite},
   }};

@@ -3,12 +3,14 @@
 namespace binx::cli {
 
 const char* const kUsage =
-    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n"
-    "       binx-deadtime-cli records [--format tsv|json] [--jobs N] [--files-from LIST] FILE...\n"
+    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N]\n"
+    "                         [--files-from LIST | --files0-from LIST] FILE...\n"
+    "       binx-deadtime-cli records [--format tsv|json] [--jobs N]\n"
+    "                         [--files-from LIST | --files0-from LIST] FILE...\n"
     "       binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"
     "       binx-deadtime-cli rewrite (--dead-time NS | --no-correction)\n"
     "                         (--output-dir DIR | --suffix SUFFIX | --in-place)\n"
-    "                         [--jobs N] [--files-from LIST] FILE...\n"
+    "                         [--jobs N] [--files-from LIST | --files0-from LIST] FILE...\n"
     "       binx-deadtime-cli --help | --version\n";
 
 const char* const kFooter =
@@ -40,6 +42,8 @@ const char* const kHelp =
     "  --files-from LIST\n"
     "                   survey, records and rewrite of FILE...: the FILEs named in LIST\n"
     "                   as well, one per line (- for standard input)\n"
+    "  --files0-from LIST\n"
+    "                   the same, each name ended by a NUL (find -print0)\n"
     "  COMMAND --help   show the help of one command\n"
     "  --help           show this text\n"
     "  --version        show the program's version\n"
@@ -53,7 +57,13 @@ const char* const kJobsHelp =
     "                   the FILEs named in LIST too, after those given (which may then be\n"
     "                   none), one per line; - reads the names from standard input. Empty\n"
     "                   lines are passed over, and a carriage return that ends a line is\n"
-    "                   not part of the name (a list written on Windows)\n";
+    "                   not part of the name (a list written on Windows)\n"
+    "  --files0-from LIST\n"
+    "                   the same, each name ended by a NUL byte (find -print0); an empty\n"
+    "                   name is an error. Not with --files-from. Either LIST is read byte\n"
+    "                   for byte, or after a byte order mark as UTF-8 or UTF-16; on Windows\n"
+    "                   one without a mark that is not UTF-8 is read in the ANSI code page.\n"
+    "                   A name longer than any path the system takes is an error.\n";
 
 const char* const kSeveralHelp =
     "Each FILE that fails is named with its reason on standard error, and the others go on.\n"
@@ -61,7 +71,8 @@ const char* const kSeveralHelp =
     "\n";
 
 const char* const kSurveyHelp =
-    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n"
+    "Usage: binx-deadtime-cli survey [--format text|json] [--jobs N]\n"
+    "                         [--files-from LIST | --files0-from LIST] FILE...\n"
     "\n"
     "Tells whether the dead-time correction is the same throughout FILE and, if so, whether\n"
     "it is enabled and with which dead time in nanoseconds. With several FILEs each line\n"
@@ -75,7 +86,8 @@ const char* const kSurveyHelp =
     "                   has file, error and error_kind.\n";
 
 const char* const kRecordsHelp =
-    "Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] [--files-from LIST] FILE...\n"
+    "Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N]\n"
+    "                         [--files-from LIST | --files0-from LIST] FILE...\n"
     "\n"
     "Lists the records of FILE in file order, one tab-separated row each under a row of\n"
     "column names:\n"
@@ -109,7 +121,7 @@ const char* const kRewriteHelp =
     "Usage: binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"
     "       binx-deadtime-cli rewrite (--dead-time NS | --no-correction)\n"
     "                         (--output-dir DIR | --suffix SUFFIX | --in-place)\n"
-    "                         [--jobs N] [--files-from LIST] FILE...\n"
+    "                         [--jobs N] [--files-from LIST | --files0-from LIST] FILE...\n"
     "\n"
     "Returns the counts of every correctable record of INPUT to uncorrected counts, each with\n"
     "its own stored dead time, and stores the result at OUTPUT (which may be INPUT):\n"

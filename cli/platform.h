@@ -1,11 +1,13 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 // What the command line asks of the operating system, in one place, so that a port to another
 // system replaces this header's one source file.
@@ -89,6 +91,25 @@ class StoredLine {
   bool toStandardError_;
   std::unique_ptr<Parts> parts_;
 };
+
+// How the system names files, as far as a list of them must know (cli/file_list.h).
+struct SystemNames {
+  // The longest path the system takes: PATH_MAX without its NUL, in bytes; on Windows 32,767
+  // in UTF-16 units (InUtf16Units).
+  std::size_t LongestPath = 0;
+  bool InUtf16Units = false;
+  // A list without a byte order mark that is not UTF-8 is read in this code page
+  // (AnsiToUtf8; nothing for bytes that are not text of it). Where names are bytes, as on
+  // Linux, there is none: such a list is taken byte for byte.
+  std::optional<std::string> (*AnsiToUtf8)(std::string_view bytes) = nullptr;
+  std::string AnsiCodePage;  // "code page 1252", for messages
+};
+
+[[nodiscard]] SystemNames NamesOfSystem();
+
+// Standard input gives its bytes as they are (on Windows not as text, where a byte 0x1A, as
+// in UTF-16, would end it).
+void ReadStandardInputAsBytes();
 
 // A console shows the program's UTF-8 output as it is meant until the program ends, and then
 // what it showed before; a pipe or a file gets the bytes as they are in any case.

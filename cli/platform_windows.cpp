@@ -1,6 +1,7 @@
 #include "platform.h"
 
 #include "app/path_text.h"
+#include "app/windows_text.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include <fcntl.h>
 #include <io.h>
 #include <stdio.h>
 #include <windows.h>
@@ -79,6 +81,28 @@ std::optional<std::uint64_t> SizeOf(const std::string& path) {
   if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
   return (static_cast<std::uint64_t>(information->nFileSizeHigh) << 32) | information->nFileSizeLow;
 }
+
+namespace {
+
+// MB_ERR_INVALID_CHARS: a byte that has no character in a double-byte code page fails rather
+// than becoming a question mark, a name of some other file.
+std::optional<std::string> AnsiToUtf8(std::string_view bytes) {
+  if (bytes.empty()) return std::string();
+  const int length = static_cast<int>(bytes.size());
+  const int size = ::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  if (::MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), length, wide.data(), size) != size) {
+    return std::nullopt;
+  }
+  return app::Utf8FromWide(wide);
+}
+
+}  // namespace
+
+SystemNames NamesOfSystem() { return {32767, true, AnsiToUtf8, "code page " + std::to_string(::GetACP())}; }
+
+void ReadStandardInputAsBytes() { ::_setmode(::_fileno(stdin), _O_BINARY); }
 
 // Only a file on a disk has an identity: a pipe or a console has no path that names it.
 bool IsStandardOutput(const std::string& path) {

@@ -88,14 +88,14 @@ _binx_deadtime_cli()
     case ${words[1]} in
         survey)
             formats='text json'
-            options='--format --jobs --files-from --help'
+            options='--format --jobs --files-from --files0-from --help'
             ;;
         records)
             formats='tsv json'
-            options='--format --jobs --files-from --help'
+            options='--format --jobs --files-from --files0-from --help'
             ;;
         rewrite)
-            options='--dead-time --no-correction --output-dir --suffix --in-place --jobs --files-from --help'
+            options='--dead-time --no-correction --output-dir --suffix --in-place --jobs --files-from --files0-from --help'
             ;;
         *)
             return
@@ -124,7 +124,7 @@ _binx_deadtime_cli()
             [[ ${words[1]} == rewrite ]] && COMPREPLY=($(compgen -W '_DTmod' -- "$cur"))
             return
             ;;
-        --files-from)
+        --files-from | --files0-from)
             _binx_deadtime_cli_lists
             return
             ;;

@@ -55,6 +55,8 @@ TEST(PathText, AbsoluteLexicalPathAndTrimmedReason) {
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(AbsolutePathText("a/./b/../c.binx"), cwd + "/a/c.binx");
   EXPECT_EQ(AbsolutePathText("/x/../y/z"), "/y/z");
+  // A name on Linux is bytes, UTF-8 or not.
+  EXPECT_EQ(PathFromUtf8("M\xFCller.binx"), std::filesystem::path("M\xFCller.binx"));
   EXPECT_EQ(SystemReason(ENOENT), "No such file or directory");
   const BinxError error = CannotCreateError("/no/such", ENOENT);
   EXPECT_EQ(error.Kind(), ErrorKind::CannotCreate);

@@ -50,6 +50,24 @@ TEST(WindowsLoading, AUtf8NameReachesTheFileItNames) {
                                                    WindowsReason(ERROR_FILE_NOT_FOUND)));
 }
 
+// Windows paths are UTF-16: bytes that are not UTF-8 name no file, and say so in the
+// program's words.
+TEST(WindowsLoading, ANameThatIsNotUtf8IsNoPath) {
+  struct Row {
+    std::string name;
+    std::string shown;
+  };
+  const std::vector<Row> rows{
+      {"M\xFCller.binx", "M\\xfcller.binx"},
+      {"\xC3\xBC\xC3", "\\xc3\\xbc\\xc3"},     // a sequence cut short after a whole one
+      {"\xED\xA0\x80.binx", "\\xed\\xa0\\x80.binx"},  // a surrogate
+  };
+  for (const Row& row : rows) {
+    EXPECT_THAT([&] { (void)PathFromUtf8(row.name); },
+                FailsWith(ErrorKind::CannotOpen, "Cannot open file \"" + row.shown + "\". The name is not UTF-8 text"));
+  }
+}
+
 TEST(WindowsLoading, RefusesAFolderADeviceAndAFileBeingWritten) {
   TempDir dir;
   std::filesystem::create_directory(dir / "folder");

@@ -241,7 +241,7 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
       {{"rewrite", "--suff=_x", "--no-correction", "in.binx"},
        "binx-deadtime-cli: rewrite: unknown option '--suff'; did you mean '--suffix'?"},
       {{"survey", "--f", "json", "in.binx"},
-       "binx-deadtime-cli: survey: unknown option '--f'; did you mean '--format' or '--files-from'?"},
+       "binx-deadtime-cli: survey: unknown option '--f'; did you mean '--format', '--files-from' or '--files0-from'?"},
       {{"records", "--he"}, "binx-deadtime-cli: records: unknown option '--he'; did you mean '--help'?"},
       {{"survey", "-f", "json", "in.binx"}, "binx-deadtime-cli: survey: unknown option '-f'"},
       {{"--vers"}, "binx-deadtime-cli: unknown option '--vers'; did you mean '--version'?"},

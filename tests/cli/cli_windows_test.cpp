@@ -57,10 +57,10 @@ HANDLE Inheritable(HANDLE handle) {
 }
 
 // The program with the words of arguments after it, as they stand, in the folder cwd (this
-// process's when empty); standard output into a pipe, or into the file at outFile; standard
-// error into a file.
+// process's when empty); standard input from the file at inFile, if any; standard output into
+// a pipe, or into the file at outFile; standard error into a file.
 Result RunCommandLine(const std::wstring& arguments, const std::filesystem::path& outFile = {},
-                      const std::filesystem::path& cwd = {}) {
+                      const std::filesystem::path& cwd = {}, const std::filesystem::path& inFile = {}) {
   std::wstring commandLine = Quoted(WideFromUtf8(BINX_CLI_PATH)) + L" " + arguments;
   TempDir scratch;
   const HANDLE err = Inheritable(::CreateFileW((scratch.path() / "stderr").c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
@@ -76,7 +76,10 @@ Result RunCommandLine(const std::wstring& arguments, const std::filesystem::path
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nullptr;
+  const HANDLE in = inFile.empty() ? nullptr
+                                   : Inheritable(::CreateFileW(inFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  startup.hStdInput = in;
   startup.hStdOutput = Inheritable(writeEnd);
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
@@ -85,6 +88,7 @@ Result RunCommandLine(const std::wstring& arguments, const std::filesystem::path
   EXPECT_TRUE(started);
   ::CloseHandle(writeEnd);
   ::CloseHandle(err);
+  if (in != nullptr) ::CloseHandle(in);
   Result r;
   if (readEnd != nullptr) {
     char buffer[4096];
@@ -230,6 +234,75 @@ TEST(WindowsCli, ADashIsRefusedWithTheNameOfTheFileCalledDash) {
   const Result r = RunCli({"rewrite", input, dash, "--no-correction"});
   EXPECT_EQ(r.status, 0U) << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "-"));
+// The lists Windows tools write: Notepad's UTF-8 with a byte order mark, PowerShell 5.1's
+// UTF-16LE, cmd's "dir /b > list.txt" in the ANSI code page; from a file and from standard
+// input, which must not end at a byte 0x1A (U+011A in UTF-16LE holds one).
+TEST(WindowsCli, ListsInTheEncodingsWindowsToolsWrite) {
+  TempDir dir;
+  const std::wstring muller = L"M\u00FCller.binx";
+  const std::wstring caron = L"\u011Ea\u011A.binx";
+  WriteBytes(dir.path() / "a.binx", AFile());
+  WriteBytes(dir.path() / muller, AFile());
+  WriteBytes(dir.path() / caron, AFile());
+  const auto verdicts = [](const std::string& name) {
+    return name + "\tDead time correction consistent throughout the BIN file\n" + name +
+           "\tDead time correction enabled: yes\n" + name + "\tDead time (ns):  24.7\n";
+  };
+  const std::string mullerUtf8 = app::Utf8FromWide(muller);
+  const std::string expected = verdicts("a.binx") + verdicts(mullerUtf8);
+  const auto utf16 = [](const std::wstring& text) {
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t unit : text) {
+      bytes += static_cast<char>(unit & 0xFF);
+      bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+  };
+  BOOL lost = FALSE;
+  char ansi[64] = {};
+  const int ansiSize = ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, muller.c_str(), static_cast<int>(muller.size()), ansi,
+                                             sizeof ansi, nullptr, &lost);
+  ASSERT_GT(ansiSize, 0);
+  const std::string ansiMuller(ansi, static_cast<std::size_t>(ansiSize));
+  ASSERT_FALSE(lost) << "the ANSI code page " << ::GetACP() << " has no u with diaeresis";
+  struct Row {
+    const char* name;
+    std::string list;
+    DWORD status;
+    std::string out;  // or, where status is 2, the first line on standard error
+  };
+  const std::vector<Row> rows{
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "a.binx\r\n" + mullerUtf8 + "\r\n", 0, expected},
+      {"UTF-8 without a mark", "a.binx\r\n" + mullerUtf8 + "\r\n", 0, expected},
+      {"UTF-16LE with its mark", utf16(L"a.binx\r\n" + muller + L"\r\n"), 0, expected},
+      {"UTF-16LE with a byte 0x1A", utf16(caron + L"\r\n" + L"a.binx\r\n"), 0, verdicts(app::Utf8FromWide(caron)) + verdicts("a.binx")},
+      {"the ANSI code page", "a.binx\r\n" + ansiMuller + "\r\n", 0, expected},
+      {"not UTF-8 after its mark", "\xEF\xBB\xBF" "a.binx\r\n" + ansiMuller + "\r\n", 2,
+       "line 2 of LIST is not UTF-8, as the list's byte order mark says it is"},
+      {"32767 UTF-16 units", "a.binx\r\n" + std::string(32767, 'x') + "\r\n", 1, ""},
+      {"32768 UTF-16 units", "a.binx\r\n" + std::string(32768, 'x') + "\r\n", 2,
+       "line 2 of LIST is longer than any path the system takes (32767 UTF-16 units)"},
+  };
+  const std::filesystem::path list = dir.path() / "list.txt";
+  for (const Row& row : rows) {
+    WriteBytes(list, std::vector<std::uint8_t>(row.list.begin(), row.list.end()));
+    for (const bool piped : {false, true}) {
+      const std::string name = std::string(row.name) + (piped ? ", from standard input" : "");
+      const Result r = piped ? RunCommandLine(L"survey --files-from -", {}, dir.path(), list)
+                             : RunCommandLine(L"survey --files-from list.txt", {}, dir.path());
+      EXPECT_EQ(r.status, row.status) << name << ": " << r.err;
+      if (row.status == 2) {
+        std::string error = row.out;
+        error.replace(error.find("LIST"), 4, piped ? "'-'" : "'list.txt'");
+        EXPECT_THAT(r.err, StartsWith("binx-deadtime-cli: survey: --files-from: " + error + "\n")) << name;
+      } else if (row.status == 0) {
+        EXPECT_EQ(r.out, row.out) << name;
+        EXPECT_EQ(r.err, "") << name;
+      } else {
+        EXPECT_THAT(r.err, HasSubstr(": Cannot open file \"")) << name;
+      }
+    }
+  }
 }
 
 TEST(WindowsCli, UsageErrorsExitWithTwo) {
