@@ -58,8 +58,4 @@ class StopOnSignal {
 // Once a stop was asked, ends the program as the signal that asked would have ended it.
 void EndIfStopAsked();
 
-// A console shows the program's UTF-8 output as it is meant until the program ends, and then
-// what it showed before; a pipe or a file gets the bytes as they are in any case.
-void ShowUtf8OnConsole();
-
 }  // namespace binx::cli::platform

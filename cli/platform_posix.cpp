@@ -97,7 +97,4 @@ void EndIfStopAsked() {
   if (const int signal = stopSignal.load(); signal != 0) EndBy(signal);
 }
 
-// The terminal takes the bytes as they are.
-void ShowUtf8OnConsole() {}
-
 }  // namespace binx::cli::platform
