@@ -277,7 +277,8 @@ TEST(WindowsCli, AConsoleShowsTheNamesAsTheyAreInEveryLine) {
   for (const Row& row : std::vector<Row>{
            {"survey", {"survey", name + ".binx", "b.binx", name + "-fehlt.binx"}, 1},
            {"records", {"records", name + ".binx", "b.binx"}, 0},
-           {"rewrite", {"rewrite", "--suffix", "_" + name, "--no-correction", name + ".binx", "b.binx"}, 0},
+           // One at a time: the lines of stored files come in the order they were stored.
+           {"rewrite", {"rewrite", "--jobs", "1", "--suffix", "_" + name, "--no-correction", name + ".binx", "b.binx"}, 0},
        }) {
     std::wstring arguments;
     for (const std::string& a : row.args) arguments += L" " + Quoted(WideFromUtf8(a));
