@@ -203,6 +203,37 @@ TEST(WindowsCli, ABatchThatWouldStoreOverAFileItReadsOrTwiceInOneIsRefused) {
   EXPECT_EQ(ReadBytes(PathFromUtf8(lower)), AFile());
 }
 
+// CON, AUX, COM1... name a device in every folder (under Wine AUX and COM1 are serial ports that
+// wait for ever): refused, whether written or read; NUL is written to.
+TEST(WindowsCli, ADeviceOfTheSystemIsNeitherWrittenNorRead) {
+  TempDir dir;
+  WriteBytes(dir / "in.binx", AFile());
+  const std::string folder = app::Utf8Text(dir.path());
+  struct Row {
+    std::vector<std::string> args;
+    DWORD status;
+    std::string out;
+    std::string err;
+  };
+  const std::string device = " is a device of the system, not a file.\n";
+  for (const Row& row : std::vector<Row>{
+           {{"rewrite", "in.binx", "AUX", "--no-correction"}, 1, "", "Cannot create file \"" + folder + "\\AUX\". AUX" + device},
+           {{"rewrite", "in.binx", "com1.binx", "--dead-time", "10"}, 1, "",
+            "Cannot create file \"" + folder + "\\com1.binx\". COM1" + device},
+           {{"survey", "Con"}, 1, "", "Cannot open file \"" + folder + "\\Con\". CON" + device},
+           {{"rewrite", "in.binx", "NUL", "--no-correction"}, 0, "NUL with modified dead time correction successfully stored\n", ""},
+       }) {
+    std::wstring arguments;
+    for (const std::string& a : row.args) arguments += L" " + Quoted(WideFromUtf8(a));
+    const Result r = RunCommandLine(arguments, {}, dir.path());
+    const std::string what = ::testing::PrintToString(row.args);
+    EXPECT_EQ(r.status, row.status) << what;
+    EXPECT_EQ(r.out, row.out) << what;
+    EXPECT_EQ(r.err, row.err) << what;
+  }
+  EXPECT_THAT(dir.Names(), ::testing::ElementsAre("in.binx"));
+}
+
 // What the console reader saw of the program run in a console of its own: its exit status, and
 // the screen's lines.
 struct Screen {
