@@ -199,6 +199,22 @@ TEST(WindowsSaving, AFileAnotherProgramHoldsIsReportedAsInUseAndKeptWhole) {
   EXPECT_THAT(dir.Names(), UnorderedElementsAre("out.binx"));
 }
 
+// As a program holds a file it reads and lets others read and write, but not delete or rename:
+// Windows refuses to rename over it, and says why in its words, not as a refused permission.
+TEST(WindowsSaving, AFileHeldWithoutSharingItsDeletionIsReportedAsInUseAndKeptWhole) {
+  TempDir dir;
+  WriteBytes(dir / "out.binx", {1, 2, 3});
+  const HANDLE holder = ::CreateFileW((dir / "out.binx").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_THAT([&] { SaveAtomically(dir / "out.binx", AFile()); },
+              FailsWith(ErrorKind::CannotCreate, "Cannot create file \"" + Absolute(dir / "out.binx") + "\". " +
+                                                     WindowsReason(ERROR_SHARING_VIOLATION)));
+  ::CloseHandle(holder);
+  EXPECT_THAT(ReadBytes(dir / "out.binx"), ElementsAre(1, 2, 3));
+  EXPECT_THAT(dir.Names(), UnorderedElementsAre("out.binx"));
+}
+
 // A link to nothing gets its file where it points, and stays a link, as on Linux.
 TEST(WindowsSaving, ALinkToNothingGetsTheFileWhereItPoints) {
   TempDir dir;
