@@ -12,6 +12,8 @@ inline constexpr const char* NotARegularFile = "Not a regular file";
 inline constexpr const char* IsASocket = "Is a socket";
 inline constexpr const char* IsABlockDevice = "Is a block device";
 inline constexpr const char* NameNotUtf8 = "The name is not UTF-8 text";
+// CON, AUX, COM1...: a name that Windows gives a device in every folder.
+inline constexpr const char* SystemDevice = "%s is a device of the system, not a file";
 inline constexpr const char* NoPermissionInFolder = "Permission denied to create a file in folder \"%s\"";
 inline constexpr const char* InvalidFloatText = "'%s' is not a valid floating point value";
 

@@ -7,6 +7,7 @@
 
 #include "core/binx_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -52,9 +54,50 @@ bool IsFolder(const std::filesystem::path& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// The device that path's last name reaches in any folder, with any extension, as the system
+// reads the name (up to its first dot or colon, without the blanks before that, in any case):
+// a file of that name cannot be made, and a serial port or a printer that it opens may wait for
+// ever. NUL is none of them: it is written to, as /dev/null is on Linux.
+std::optional<std::wstring> SystemDeviceName(const std::filesystem::path& path) {
+  std::wstring name = path.filename().native();
+  name.resize(std::min(name.size(), name.find_first_of(L".:")));
+  while (!name.empty() && name.back() == L' ') name.pop_back();
+  for (wchar_t& c : name) {
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  }
+  if (name == L"CON" || name == L"PRN" || name == L"AUX") return name;
+  // COM0 to COM9, LPT0 to LPT9, and with a superscript 1, 2 or 3.
+  constexpr std::wstring_view kNumbers = L"0123456789\u00B9\u00B2\u00B3";
+  if (name.size() == 4 && (name.starts_with(L"COM") || name.starts_with(L"LPT")) &&
+      kNumbers.find(name[3]) != std::wstring_view::npos) {
+    return name;
+  }
+  return std::nullopt;
+}
+
+// The path the user gave, in full: the system's own full form of a device's name ("\\.\COM1")
+// would not show which name it was.
+std::string ShownDevicePath(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(L".");
+  std::error_code error;
+  std::filesystem::path full = std::filesystem::absolute(folder, error);
+  if (error) full = folder;
+  return Utf8Text((full / path.filename()).lexically_normal());
+}
+
+// Refused before anything is opened: "Cannot open file" or "Cannot create file" (frame), the
+// path, and that the name is a device's.
+void RefuseSystemDevice(const std::filesystem::path& path, ErrorKind kind, const char* frame) {
+  if (const std::optional<std::wstring> device = SystemDeviceName(path)) {
+    const std::string reason = FormatMessage(messages::SystemDevice, {Utf8FromWide(*device)});
+    throw BinxError(kind, FormatMessage(frame, {ShownDevicePath(path), reason}));
+  }
+}
+
 }  // namespace
 
 ReadableFile::ReadableFile(const std::filesystem::path& path) {
+  RefuseSystemDevice(path, ErrorKind::CannotOpen, messages::CannotOpenFile);
   // Others may read meanwhile, nobody may write: the image is the file as it was at one time.
   const HANDLE handle = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -241,6 +284,7 @@ struct Destination::Parts {
 };
 
 Destination::Destination(const std::filesystem::path& path) : parts_(std::make_unique<Parts>()) {
+  RefuseSystemDevice(path, ErrorKind::CannotCreate, messages::CannotCreateFile);
   Parts& parts = *parts_;
   parts.Shown = path;
   parts.Target = path;

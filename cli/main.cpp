@@ -1,14 +1,14 @@
 #include "cli.h"
-#include "platform.h"
 
 #include <iostream>
 
 #ifdef _WIN32
+#include "console_output.h"
+
 #include "app/windows_text.h"
 
-#include <fcntl.h>
-#include <io.h>
-#include <stdio.h>
+#include <memory>
+#include <ostream>
 
 // cmd.exe hands wildcards on as they were typed, leaving them to the program: the C runtime
 // expands each word that holds * or ? into the names it matches, as a shell does on Linux,
@@ -18,17 +18,19 @@ int _dowildcard = -1;
 }
 
 // The arguments come as the system holds them, in UTF-16, and go on as UTF-8, which the
-// application layer turns back into UTF-16 paths. The output is UTF-8 byte for byte, with the
-// line ends of the Linux program: a console is told to show UTF-8 until the program ends, a
-// pipe or a file gets the bytes as they are. A closed pipe is a write error ("Stream write
-// error.", exit status 1), as for a caller on Linux that ignores SIGPIPE.
+// application layer turns back into UTF-16 paths. The output is UTF-8 with the line ends of the
+// Linux program; a console is written in UTF-16 instead, and needs no code page for it. A
+// closed pipe is a write error ("Stream write error.", exit status 1), as for a caller on Linux
+// that ignores SIGPIPE.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(binx::app::Utf8FromWide(argv[i]));
-  binx::cli::platform::ShowUtf8OnConsole();
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  return binx::cli::Run(arguments, std::cout, std::cerr);
+  using binx::cli::StandardStream;
+  const std::unique_ptr<binx::cli::Utf8LineBuffer> outBuffer = binx::cli::StandardStreamBuffer(StandardStream::Output);
+  const std::unique_ptr<binx::cli::Utf8LineBuffer> errBuffer = binx::cli::StandardStreamBuffer(StandardStream::Error);
+  std::ostream out(outBuffer.get());
+  std::ostream err(errBuffer.get());
+  return binx::cli::Run(arguments, out, err);
 }
 #else
 // SIGPIPE is left as the caller set it. From a shell that is the default, so that

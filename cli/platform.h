@@ -111,8 +111,4 @@ struct SystemNames {
 // in UTF-16, would end it).
 void ReadStandardInputAsBytes();
 
-// A console shows the program's UTF-8 output as it is meant until the program ends, and then
-// what it showed before; a pipe or a file gets the bytes as they are in any case.
-void ShowUtf8OnConsole();
-
 }  // namespace binx::cli::platform

@@ -125,11 +125,9 @@ void StoredLine::WriteTo(std::ostream& stream) {
   stream.flush();
   if (!parts_->Line.Write()) stream.setstate(std::ios::badbit);
 }
+
 SystemNames NamesOfSystem() { return {PATH_MAX - 1, false, nullptr, {}}; }
 
 void ReadStandardInputAsBytes() {}
-
-// The terminal takes the bytes as they are.
-void ShowUtf8OnConsole() {}
 
 }  // namespace binx::cli::platform

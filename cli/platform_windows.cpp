@@ -48,19 +48,6 @@ FileId IdOf(const BY_HANDLE_FILE_INFORMATION& information) {
                 (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow};
 }
 
-// The console's own code page, while the program has UTF-8 put on it; 0 when it has not.
-UINT consoleCodePage = 0;
-
-void GiveTheConsoleItsCodePage() {
-  if (consoleCodePage != 0) ::SetConsoleOutputCP(consoleCodePage);
-}
-
-// Ctrl+C and a closed console window end the program without running atexit's functions.
-BOOL WINAPI GiveBackOnEnding(DWORD) {
-  GiveTheConsoleItsCodePage();
-  return FALSE;
-}
-
 }  // namespace
 
 bool StandardErrorIsTerminal() { return ::_isatty(::_fileno(stderr)) != 0; }
@@ -170,18 +157,5 @@ StoredLine::StoredLine(bool toStandardError, std::string text)
 StoredLine::~StoredLine() = default;
 
 void StoredLine::WriteTo(std::ostream& stream) { stream << parts_->Text << std::flush; }
-
-void ShowUtf8OnConsole() {
-  bool console = false;
-  for (const DWORD stream : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
-    console = console || ::GetFileType(::GetStdHandle(stream)) == FILE_TYPE_CHAR;
-  }
-  if (!console) return;
-  const UINT own = ::GetConsoleOutputCP();
-  if (own == 0 || own == CP_UTF8 || ::SetConsoleOutputCP(CP_UTF8) == 0) return;
-  consoleCodePage = own;
-  std::atexit(GiveTheConsoleItsCodePage);
-  ::SetConsoleCtrlHandler(GiveBackOnEnding, TRUE);
-}
 
 }  // namespace binx::cli::platform

@@ -450,6 +450,22 @@ TEST_F(MainWindowModelTest, AFailedRewriteTellsTheViewBeforeTheErrorBox) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.binx"));
 }
 
+#ifdef _WIN32
+// COM1 names a serial port in every folder, with any extension: the box says so, and nothing
+// is written to the port.
+TEST_F(MainWindowModelTest, ASaveToADeviceOfTheSystemIsRefusedInTheErrorBox) {
+  Open(Write("in.binx", Corrected247()));
+  dialogs.SaveAnswers.push_back(Utf8Text(dir / "com1.binx"));
+  model.ClickSave();
+  ASSERT_EQ(dialogs.Boxes.size(), 1U);
+  EXPECT_TRUE(dialogs.Boxes[0].Error);
+  EXPECT_EQ(dialogs.Boxes[0].Text, "Cannot create file \"" + AbsolutePathText(dir.path()) +
+                                       "\\com1.binx\". COM1 is a device of the system, not a file.");
+  EXPECT_EQ(model.LastSavedPath(), std::nullopt);
+  EXPECT_THAT(dir.Names(), ElementsAre("in.binx"));
+}
+#endif
+
 TEST(MainWindowModelOutput, TheTypedDeadTimeSaysAtOnceWhetherASaveWouldReadIt) {
   struct Row {
     const char* separator;

@@ -151,12 +151,79 @@ TEST(WindowsSaving, FailuresNameTheOutputAndLeaveTheOldFileAndNothingElse) {
   EXPECT_THAT(dir.Names(), ::testing::UnorderedElementsAre("folder", "readonly.binx"));
 }
 
+// CON, AUX, COM1...: in every folder, with any extension, the name reaches a device (under Wine
+// a serial port that waits for ever, or "Invalid handle."); neither saved to nor read. NUL
+// stays a device that is written to.
+TEST(WindowsSystemDevices, AreRefusedBeforeAnythingIsOpenedWhetherSavedOrRead) {
+  TempDir dir;
+  struct Row {
+    std::string name;
+    std::string device;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"CON", "CON"},
+           {"con.binx", "CON"},
+           {"Aux", "AUX"},
+           {"aux .binx", "AUX"},
+           {"PRN.txt.binx", "PRN"},
+           {"COM1", "COM1"},
+           {"com9.binx", "COM9"},
+           {"COM0.binx", "COM0"},
+           {"LPT1.binx. ", "LPT1"},
+           {"CON  ", "CON"},
+           {"prn . .binx", "PRN"},
+           {"lpt5", "LPT5"},
+           {"LPT0", "LPT0"},
+           {"lpt\xC2\xB9.binx", "LPT\xC2\xB9"},
+           {"COM\xC2\xB2", "COM\xC2\xB2"},
+           {"Com\xC2\xB3.binx", "COM\xC2\xB3"},
+       }) {
+    const std::filesystem::path path = dir.path() / PathFromUtf8(row.name);
+    const std::string shown = "\"" + Absolute(dir.path()) + "\\" + row.name + "\". " + row.device +
+                              " is a device of the system, not a file";
+    EXPECT_THAT([&] { SaveAtomically(path, AFile()); }, FailsWith(ErrorKind::CannotCreate, "Cannot create file " + shown))
+        << row.name;
+    EXPECT_THAT([&] { (void)LoadBinxImage(path); }, FailsWith(ErrorKind::CannotOpen, "Cannot open file " + shown)) << row.name;
+  }
+  // Without a folder: the path in full is the one from the current folder.
+  EXPECT_THAT([&] { SaveAtomically("COM1", AFile()); },
+              FailsWith(ErrorKind::CannotCreate, "Cannot create file \"" + Absolute(std::filesystem::current_path()) +
+                                                     "\\COM1\". COM1 is a device of the system, not a file"));
+  EXPECT_THAT(dir.Names(), ::testing::IsEmpty());
+
+  // Names that only look like a device's are files as any other.
+  const std::vector<std::string> files{"COM10.binx", "CONSOLE.binx", "com.binx", "xaux.binx", "LPT\xC2\xB9" "0.binx",
+                                       "COM\xE2\x81\xB4.binx", "NUL-run.binx"};
+  for (const std::string& name : files) {
+    const std::filesystem::path path = dir.path() / PathFromUtf8(name);
+    EXPECT_NO_THROW(SaveAtomically(path, AFile())) << name;
+    EXPECT_THAT(LoadBinxImage(path).Bytes(), ElementsAreArray(AFile())) << name;
+  }
+  EXPECT_THAT(dir.Names(), ::testing::UnorderedElementsAreArray(files));
+}
+
 // As an instrument's software holds its file: open, and shared with nobody.
 TEST(WindowsSaving, AFileAnotherProgramHoldsIsReportedAsInUseAndKeptWhole) {
   TempDir dir;
   WriteBytes(dir / "out.binx", {1, 2, 3});
   const HANDLE holder =
       ::CreateFileW((dir / "out.binx").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  EXPECT_THAT([&] { SaveAtomically(dir / "out.binx", AFile()); },
+              FailsWith(ErrorKind::CannotCreate, "Cannot create file \"" + Absolute(dir / "out.binx") + "\". " +
+                                                     WindowsReason(ERROR_SHARING_VIOLATION)));
+  ::CloseHandle(holder);
+  EXPECT_THAT(ReadBytes(dir / "out.binx"), ElementsAre(1, 2, 3));
+  EXPECT_THAT(dir.Names(), UnorderedElementsAre("out.binx"));
+}
+
+// As a program holds a file it reads and lets others read and write, but not delete or rename:
+// Windows refuses to rename over it, and says why in its words, not as a refused permission.
+TEST(WindowsSaving, AFileHeldWithoutSharingItsDeletionIsReportedAsInUseAndKeptWhole) {
+  TempDir dir;
+  WriteBytes(dir / "out.binx", {1, 2, 3});
+  const HANDLE holder = ::CreateFileW((dir / "out.binx").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
   EXPECT_THAT([&] { SaveAtomically(dir / "out.binx", AFile()); },
               FailsWith(ErrorKind::CannotCreate, "Cannot create file \"" + Absolute(dir / "out.binx") + "\". " +

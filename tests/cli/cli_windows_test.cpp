@@ -303,6 +303,124 @@ TEST(WindowsCli, ListsInTheEncodingsWindowsToolsWrite) {
       }
     }
   }
+// CON, AUX, COM1... name a device in every folder (under Wine AUX and COM1 are serial ports that
+// wait for ever): refused, whether written or read; NUL is written to.
+TEST(WindowsCli, ADeviceOfTheSystemIsNeitherWrittenNorRead) {
+  TempDir dir;
+  WriteBytes(dir / "in.binx", AFile());
+  const std::string folder = app::Utf8Text(dir.path());
+  struct Row {
+    std::vector<std::string> args;
+    DWORD status;
+    std::string out;
+    std::string err;
+  };
+  const std::string device = " is a device of the system, not a file.\n";
+  for (const Row& row : std::vector<Row>{
+           {{"rewrite", "in.binx", "AUX", "--no-correction"}, 1, "", "Cannot create file \"" + folder + "\\AUX\". AUX" + device},
+           {{"rewrite", "in.binx", "com1.binx", "--dead-time", "10"}, 1, "",
+            "Cannot create file \"" + folder + "\\com1.binx\". COM1" + device},
+           {{"survey", "Con"}, 1, "", "Cannot open file \"" + folder + "\\Con\". CON" + device},
+           {{"rewrite", "in.binx", "NUL", "--no-correction"}, 0, "NUL with modified dead time correction successfully stored\n", ""},
+       }) {
+    std::wstring arguments;
+    for (const std::string& a : row.args) arguments += L" " + Quoted(WideFromUtf8(a));
+    const Result r = RunCommandLine(arguments, {}, dir.path());
+    const std::string what = ::testing::PrintToString(row.args);
+    EXPECT_EQ(r.status, row.status) << what;
+    EXPECT_EQ(r.out, row.out) << what;
+    EXPECT_EQ(r.err, row.err) << what;
+  }
+  EXPECT_THAT(dir.Names(), ::testing::ElementsAre("in.binx"));
+}
+
+// What the console reader saw of the program run in a console of its own: its exit status, and
+// the screen's lines.
+struct Screen {
+  DWORD status = 0;
+  std::vector<std::string> lines;
+};
+
+Screen RunInAConsole(const std::vector<std::string>& args, const std::filesystem::path& cwd) {
+  TempDir scratch;
+  std::wstring commandLine = Quoted(WideFromUtf8(BINX_CONSOLE_READER_PATH)) + L" " + Quoted((scratch / "screen").native()) +
+                             L" " + Quoted(cwd.native()) + L" " + Quoted(WideFromUtf8(BINX_CLI_PATH));
+  for (const std::string& a : args) commandLine += L" " + Quoted(WideFromUtf8(a));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // A console of its own, without a window, which Wine makes without a display too.
+  const BOOL started =
+      ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  EXPECT_TRUE(started);
+  Screen screen;
+  if (!started) return screen;
+  EXPECT_EQ(::WaitForSingleObject(process.hProcess, 120000), WAIT_OBJECT_0);
+  DWORD readerStatus = 1;
+  ::GetExitCodeProcess(process.hProcess, &readerStatus);
+  EXPECT_EQ(readerStatus, 0U) << "the console reader failed";
+  ::CloseHandle(process.hProcess);
+  ::CloseHandle(process.hThread);
+  const std::vector<std::uint8_t> bytes = ReadBytes(scratch / "screen");
+  std::string text(bytes.begin(), bytes.end());
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    screen.lines.push_back(text.substr(start, end - start));
+  }
+  if (!screen.lines.empty()) {
+    screen.status = static_cast<DWORD>(std::stoul(screen.lines.front()));
+    screen.lines.erase(screen.lines.begin());
+  }
+  return screen;
+}
+
+// The lines as a console shows them: a tab moves on to the next column of eight, and the blanks
+// at the end of a line are those the console fills it up with.
+std::vector<std::string> AsShown(const std::string& text) {
+  std::vector<std::string> lines;
+  std::wstring line;
+  for (const wchar_t c : WideFromUtf8(text)) {
+    if (c == L'\n') {
+      while (!line.empty() && line.back() == L' ') line.pop_back();
+      lines.push_back(app::Utf8FromWide(line));
+      line.clear();
+    } else if (c == L'\t') {
+      line.append(8 - line.size() % 8, L' ');
+    } else {
+      line += c;
+    }
+  }
+  return lines;
+}
+
+// Every line a console shows holds the names as they are, with no code page set for it:
+// the text reaches the console in UTF-16, never a UTF-8 sequence split across two writes.
+TEST(WindowsCli, AConsoleShowsTheNamesAsTheyAreInEveryLine) {
+  TempDir dir;
+  const std::string name = "M\xC3\xBCller \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1 \xE1\x83\xA5";  // Müller Ωμέγα ქ
+  WriteBytes(dir.path() / PathFromUtf8(name + ".binx"), BuildFile(8, {Osl({100, 200}, 1, 24.7e-9F), Osl({5}, 1, 24.7e-9F)}));
+  WriteBytes(dir.path() / "b.binx", AFile());
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    DWORD status;
+  };
+  for (const Row& row : std::vector<Row>{
+           {"survey", {"survey", name + ".binx", "b.binx", name + "-fehlt.binx"}, 1},
+           {"records", {"records", name + ".binx", "b.binx"}, 0},
+           // One at a time: the lines of stored files come in the order they were stored.
+           {"rewrite", {"rewrite", "--jobs", "1", "--suffix", "_" + name, "--no-correction", name + ".binx", "b.binx"}, 0},
+       }) {
+    std::wstring arguments;
+    for (const std::string& a : row.args) arguments += L" " + Quoted(WideFromUtf8(a));
+    const Result piped = RunCommandLine(arguments, {}, dir.path());
+    ASSERT_EQ(piped.status, row.status) << row.what << ": " << piped.err;
+    ASSERT_THAT(piped.out + piped.err, HasSubstr(name)) << row.what;
+    // Stored again over the files the piped run stored.
+    const Screen screen = RunInAConsole(row.args, dir.path());
+    EXPECT_EQ(screen.status, row.status) << row.what;
+    EXPECT_EQ(screen.lines, AsShown(piped.out + piped.err)) << row.what;
+  }
 }
 
 TEST(WindowsCli, UsageErrorsExitWithTwo) {
