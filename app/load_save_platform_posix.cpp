@@ -561,15 +561,20 @@ locale_t UnicodeLetters() {
   return letters;
 }
 
-// The rest of the probe's name: 64 bits of the system's randomness.
-std::string ProbePrefix() {
+// 64 bits of the system's randomness in hexadecimal digits, which no file system folds.
+std::string RandomDigits() {
   std::random_device random;
   const std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) | random();
   static constexpr std::string_view digits = "0123456789abcdef";
-  std::string prefix = ".binx-deadtime-probe-";
-  for (int shift = 60; shift >= 0; shift -= 4) prefix += digits[(bits >> shift) & 0xF];
-  return prefix + "-";
+  std::string text;
+  for (int shift = 60; shift >= 0; shift -= 4) text += digits[(bits >> shift) & 0xF];
+  return text;
 }
+
+constexpr std::string_view kProbeStart = ".binx-deadtime-probe-";
+constexpr std::size_t kProbePrefixLength = kProbeStart.size() + 16 + 1;
+
+std::string ProbePrefix() { return std::string(kProbeStart) + RandomDigits() + "-"; }
 
 }  // namespace
 
@@ -610,24 +615,29 @@ ProbeAnswer ProbeNames(const std::filesystem::path& path, const std::string& a, 
   const std::size_t longest = ::fstatfs(folder, &system) == 0 && system.f_namelen > 0
                                   ? static_cast<std::size_t>(system.f_namelen)
                                   : std::size_t{NAME_MAX};
-  if (ProbePrefix().size() + std::max(a.size(), b.size()) > longest) return ProbeAnswer::NameTooLong;
+  if (kProbePrefixLength + std::max(a.size(), b.size()) > longest) return ProbeAnswer::NameTooLong;
   SaveSignals signals;
   for (int tries = 0; tries < 100; ++tries) {
     const std::string prefix = ProbePrefix();
     const std::string made = prefix + a;
     const std::string other = prefix + b;
     Descriptor probe;
+    int error = 0;
     {
       const HeldSignals held;
       if (held.ProgramEnding()) return ProbeAnswer::CannotCreate;
       probe = Descriptor(::openat(folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (probe) signals.Record(folder, made.c_str());
+      if (probe) {
+        signals.Record(folder, made.c_str());
+      } else {
+        error = errno;
+      }
     }
     if (!probe) {
-      if (errno == EEXIST) continue;
-      return errno == ENAMETOOLONG ? ProbeAnswer::NameTooLong : ProbeAnswer::CannotCreate;
+      if (error == EEXIST) continue;
+      return error == ENAMETOOLONG ? ProbeAnswer::NameTooLong : ProbeAnswer::CannotCreate;
     }
-    const std::string token = ProbePrefix();
+    const std::string token = RandomDigits();
     const bool written = ::write(probe.get(), token.data(), token.size()) == static_cast<ssize_t>(token.size());
     struct stat madeInfo {};
     const bool madeKnown = ::fstat(probe.get(), &madeInfo) == 0;
@@ -640,8 +650,8 @@ ProbeAnswer ProbeNames(const std::filesystem::path& path, const std::string& a, 
       answer = ProbeAnswer::OneName;
     } else if (written) {
       // A FUSE file system numbers each name it is asked for anew: the file is known by what
-      // was written into it. It is not removed by the other name, which exfat-fuse does not
-      // survive while the file is open.
+      // was written into it. Not by removing it under the other name: exfat-fuse ends when a
+      // file is removed under a name it was not opened by.
       const Descriptor found(::openat(folder, other.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
       std::string read(token.size() + 1, '\0');
       if (found && ::read(found.get(), read.data(), read.size()) == static_cast<ssize_t>(token.size()) &&
