@@ -47,8 +47,8 @@ std::pair<std::string, std::string> WhereTheyDiffer(const std::string& a, const 
 class FolderProbes {
  public:
   // Whether the folder that path lands in takes a and b for one name. A folder that takes no
-  // new file stores neither; one whose names cannot hold a probe's is taken to fold case,
-  // since a lost file is worse than a refusal.
+  // new file stores neither. Two spellings that do not fit in a probe's name even without what
+  // they share are taken for one: a lost file is worse than a refusal.
   bool OneName(const std::string& path, const platform::FileId& folder, const std::string& a, const std::string& b) {
     auto key = a < b ? std::make_tuple(folder, a, b) : std::make_tuple(folder, b, a);
     if (const auto known = answers_.find(key); known != answers_.end()) return known->second;
