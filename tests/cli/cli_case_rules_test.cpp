@@ -206,7 +206,8 @@ class CaseRules : public ::testing::TestWithParam<Shape> {
 
   void TearDown() override {
     if (mounted_) {
-      EXPECT_EQ(Shell("umount \"$1\"", {(dir_ / "m").string()}).status, 0);
+      // Lazily where something still holds it, so that the daemon ends with this process.
+      EXPECT_EQ(Shell("umount \"$1\" || umount -l \"$1\"", {(dir_ / "m").string()}).status, 0);
     }
     if (std::filesystem::exists(image_ + ".loop")) {
       // A FUSE daemon lets its device go only once it has ended.
@@ -342,7 +343,14 @@ TEST_P(CaseRules, TheClashCheckAsksTheFolderOncePerPairThatCouldBeOneName) {
       {"names that fill the folder's limit", {"A/R" + tail + ".binx", "B/r" + tail + ".binx"}},
       {"Greek", {"A/\xCE\xA9.binx", "B/\xCF\x89.binx"}, false},  // Ω ω
   };
-  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  // Closed on every way out: a watch left open keeps the file system from being unmounted.
+  struct Watch {
+    int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ~Watch() {
+      if (fd >= 0) ::close(fd);
+    }
+  } const watching;
+  const int watch = watching.fd;
   ASSERT_GE(watch, 0);
   ASSERT_GE(::inotify_add_watch(watch, there.c_str(), IN_CREATE), 0);
   const auto created = [&] {
@@ -378,7 +386,6 @@ TEST_P(CaseRules, TheClashCheckAsksTheFolderOncePerPairThatCouldBeOneName) {
       EXPECT_EQ(clash->Kind, cli::ClashKind::SameOutput);
     }
   }
-  ::close(watch);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, CaseRules, ::testing::ValuesIn(Shapes()),
