@@ -52,15 +52,34 @@ class ReadableFile {
 
 // Where a save to path puts its file, found as the save finds it (the links at the end of the
 // path followed, each read as the system reads it): the folder's identity (device and inode,
-// or volume and file index), the name in it, and whether that folder's file system takes two
-// names that differ only in letter case for one. Nothing where the save would fail first.
+// or volume and file index) and the name in it. Nothing where the save would fail first.
 struct Landing {
   std::uint64_t FolderDevice = 0;
   std::uint64_t FolderIndex = 0;
   std::string Name;  // UTF-8
-  bool FoldsCase = false;
 };
 [[nodiscard]] std::optional<Landing> LandingOf(const std::filesystem::path& path);
+
+// name (UTF-8) with each letter as this system's case rules fold it: on Linux upper-cased and
+// then lower-cased by the C library's Unicode tables, on Windows upper-cased as the system
+// compares file names. Two names of different forms are two names in any folder; two of one
+// form may be one file, which only their folder can tell (ProbeNames). Bytes that are not
+// UTF-8 stay as they are.
+[[nodiscard]] std::string CaseFoldedName(const std::string& name);
+
+enum class ProbeAnswer {
+  OneName,       // the folder takes the two spellings for one file
+  TwoNames,
+  NameTooLong,   // a probe's name with the spelling does not fit in the folder
+  CannotCreate,  // the folder takes no new file (not writable, read-only, full, no such name)
+};
+
+// Asks the folder that a save to path lands in whether it takes the names a and b for one: a
+// file of a hidden name of the program's own ending in a is made there, looked for by the same
+// name ending in b (by identity, and where the file system's numbers say nothing, as FUSE's
+// do, by whether removing that name removes the file), and removed on every way out, a signal
+// included.
+[[nodiscard]] ProbeAnswer ProbeNames(const std::filesystem::path& path, const std::string& a, const std::string& b);
 
 // Memory in the system's large pages for an image of size bytes, or null when the system gives
 // none (the free store then). Fails with "Out of memory" when the system has no room at all.

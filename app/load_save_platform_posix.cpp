@@ -7,8 +7,10 @@
 
 #include "core/binx_error.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
@@ -16,19 +18,15 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <linux/fs.h>
+#include <locale.h>
 #include <stdio.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
 #include <time.h>
 #include <unistd.h>
-
-#ifndef FS_CASEFOLD_FL
-#define FS_CASEFOLD_FL 0x40000000
-#endif
+#include <wctype.h>
 
 namespace binx::app::platform {
 
@@ -226,22 +224,6 @@ Place Locate(const std::filesystem::path& path) {
     place.FolderText = AbsolutePathText(absolute ? std::filesystem::path(next.Folder)
                                                  : std::filesystem::path(place.FolderText) / next.Folder);
   }
-}
-
-// vfat and exfat take "A.BINX" for "a.binx" wherever they are; ext4 does so in a folder made
-// with the casefold flag only.
-bool FoldsCase(int folder) {
-  constexpr long kMsdosMagic = 0x4d44;
-  constexpr long kExfatMagic = 0x2011BAB0;
-  struct statfs system {};
-  if (::fstatfs(folder, &system) == 0) {
-    const auto type = static_cast<long>(system.f_type);
-    if (type == kMsdosMagic || type == kExfatMagic) return true;
-  }
-  // The flags cannot be read through a descriptor that only locates the folder.
-  const Descriptor opened(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  int flags = 0;
-  return opened && ::ioctl(opened.get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
 }
 
 Written WriteSome(int fd, const std::uint8_t* bytes, std::size_t n) {
@@ -530,11 +512,180 @@ std::optional<Landing> LandingOf(const std::filesystem::path& path) {
     const Place place = Locate(path);
     struct stat folder {};
     if (::fstat(place.Folder.get(), &folder) != 0) return std::nullopt;
-    return Landing{static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino), place.Name,
-                   FoldsCase(place.Folder.get())};
+    return Landing{static_cast<std::uint64_t>(folder.st_dev), static_cast<std::uint64_t>(folder.st_ino), place.Name};
   } catch (const BinxError&) {
     return std::nullopt;
   }
+}
+
+namespace {
+
+// The code point that starts at text[at] and how many bytes it takes; 0 bytes where they are
+// not UTF-8 (a stray or overlong byte, a surrogate), which then stand for themselves.
+struct CodePoint {
+  char32_t Value = 0;
+  std::size_t Bytes = 0;
+};
+
+CodePoint DecodeAt(const std::string& text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {lead, 1};
+  std::size_t length = 0;
+  char32_t value = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    value = lead & 0x1Fu;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    value = lead & 0x0Fu;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    value = lead & 0x07u;
+  } else {
+    return {};
+  }
+  if (text.size() - at < length) return {};
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80) return {};
+    value = (value << 6) | (next & 0x3Fu);
+  }
+  static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
+  return {value, length};
+}
+
+void AppendUtf8(std::string& text, char32_t c) {
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (c >> 18));
+    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// The program's own locale may be "C", whose tables know ASCII alone; C.UTF-8 is built into
+// the C library since glibc 2.35.
+locale_t UnicodeLetters() {
+  static const locale_t letters = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+  return letters;
+}
+
+// 64 bits of the system's randomness in hexadecimal digits, which no file system folds.
+std::string RandomDigits() {
+  std::random_device random;
+  const std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) | random();
+  static constexpr std::string_view digits = "0123456789abcdef";
+  std::string text;
+  for (int shift = 60; shift >= 0; shift -= 4) text += digits[(bits >> shift) & 0xF];
+  return text;
+}
+
+constexpr std::string_view kProbeStart = ".binx-deadtime-probe-";
+constexpr std::size_t kProbePrefixLength = kProbeStart.size() + 16 + 1;
+
+std::string ProbePrefix() { return std::string(kProbeStart) + RandomDigits() + "-"; }
+
+}  // namespace
+
+std::string CaseFoldedName(const std::string& name) {
+  const locale_t letters = UnicodeLetters();
+  std::string folded;
+  folded.reserve(name.size());
+  for (std::size_t at = 0; at < name.size();) {
+    const CodePoint c = DecodeAt(name, at);
+    if (c.Bytes == 0) {
+      folded += name[at++];
+      continue;
+    }
+    at += c.Bytes;
+    if (c.Value < 0x80) {
+      const char ascii = static_cast<char>(c.Value);
+      folded += ascii >= 'A' && ascii <= 'Z' ? static_cast<char>(ascii - 'A' + 'a') : ascii;
+    } else if (letters == static_cast<locale_t>(nullptr)) {
+      AppendUtf8(folded, c.Value);
+    } else {
+      const wint_t upper = ::towupper_l(static_cast<wint_t>(c.Value), letters);
+      AppendUtf8(folded, static_cast<char32_t>(::towlower_l(upper, letters)));
+    }
+  }
+  return folded;
+}
+
+ProbeAnswer ProbeNames(const std::filesystem::path& path, const std::string& a, const std::string& b) {
+  Place place;
+  try {
+    place = Locate(path);
+  } catch (const BinxError&) {
+    return ProbeAnswer::CannotCreate;
+  }
+  const int folder = place.Folder.get();
+  // Some file systems refuse a name beyond their limit with another reason (fusefat: EPERM).
+  struct statfs system {};
+  const std::size_t longest = ::fstatfs(folder, &system) == 0 && system.f_namelen > 0
+                                  ? static_cast<std::size_t>(system.f_namelen)
+                                  : std::size_t{NAME_MAX};
+  if (kProbePrefixLength + std::max(a.size(), b.size()) > longest) return ProbeAnswer::NameTooLong;
+  SaveSignals signals;
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::string prefix = ProbePrefix();
+    const std::string made = prefix + a;
+    const std::string other = prefix + b;
+    Descriptor probe;
+    int error = 0;
+    {
+      const HeldSignals held;
+      if (held.ProgramEnding()) return ProbeAnswer::CannotCreate;
+      probe = Descriptor(::openat(folder, made.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (probe) {
+        signals.Record(folder, made.c_str());
+      } else {
+        error = errno;
+      }
+    }
+    if (!probe) {
+      if (error == EEXIST) continue;
+      return error == ENAMETOOLONG ? ProbeAnswer::NameTooLong : ProbeAnswer::CannotCreate;
+    }
+    const std::string token = RandomDigits();
+    const bool written = ::write(probe.get(), token.data(), token.size()) == static_cast<ssize_t>(token.size());
+    struct stat madeInfo {};
+    const bool madeKnown = ::fstat(probe.get(), &madeInfo) == 0;
+    probe = Descriptor();
+    ProbeAnswer answer = ProbeAnswer::TwoNames;
+    struct stat otherInfo {};
+    if (::fstatat(folder, other.c_str(), &otherInfo, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENAMETOOLONG) answer = ProbeAnswer::NameTooLong;
+    } else if (madeKnown && SameFile(madeInfo, otherInfo)) {
+      answer = ProbeAnswer::OneName;
+    } else if (written) {
+      // A FUSE file system numbers each name it is asked for anew: the file is known by what
+      // was written into it. Not by removing it under the other name: exfat-fuse ends when a
+      // file is removed under a name it was not opened by.
+      const Descriptor found(::openat(folder, other.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+      std::string read(token.size() + 1, '\0');
+      if (found && ::read(found.get(), read.data(), read.size()) == static_cast<ssize_t>(token.size()) &&
+          read.compare(0, token.size(), token) == 0) {
+        answer = ProbeAnswer::OneName;
+      }
+    }
+    {
+      const HeldSignals held;
+      ::unlinkat(folder, made.c_str(), 0);
+      signals.Forget();
+    }
+    return answer;
+  }
+  return ProbeAnswer::CannotCreate;
 }
 
 }  // namespace binx::app::platform

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -467,26 +468,100 @@ void NewFile::TakeTheName() {
   parts.Path.clear();
 }
 
+namespace {
+
+// The folder that a save to path puts its file in, links followed.
+std::filesystem::path LandingFolder(const std::filesystem::path& path) {
+  const std::filesystem::path target = WhereLinksLead(path);
+  return target.has_parent_path() ? target.parent_path() : std::filesystem::path(L".");
+}
+
+std::optional<BY_HANDLE_FILE_INFORMATION> InformationOf(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (::GetFileInformationByHandle(handle, &information) == 0) return std::nullopt;
+  return information;
+}
+
+std::uint64_t FileIndexOf(const BY_HANDLE_FILE_INFORMATION& information) {
+  return (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+}
+
+std::wstring ProbePrefix() {
+  std::random_device random;
+  const std::uint64_t bits = (static_cast<std::uint64_t>(random()) << 32) | random();
+  static constexpr std::wstring_view digits = L"0123456789abcdef";
+  std::wstring prefix = L".binx-deadtime-probe-";
+  for (int shift = 60; shift >= 0; shift -= 4) prefix += digits[(bits >> shift) & 0xF];
+  return prefix + L"-";
+}
+
+}  // namespace
+
 std::optional<Landing> LandingOf(const std::filesystem::path& path) {
   try {
     const std::filesystem::path target = WhereLinksLead(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(L".");
+    const std::filesystem::path folder = LandingFolder(path);
     // Opened for no access at all, so that neither a reader nor a writer elsewhere is in the
     // way; backup semantics let a folder be opened.
     const Handle opened(::CreateFileW(folder.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!opened || ::GetFileInformationByHandle(opened.get(), &information) == 0 ||
-        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      return std::nullopt;
-    }
-    // Windows' file systems compare names without regard to case.
-    return Landing{information.dwVolumeSerialNumber,
-                   (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow,
-                   Utf8Text(target.filename()), true};
+    if (!opened) return std::nullopt;
+    const std::optional<BY_HANDLE_FILE_INFORMATION> information = InformationOf(opened.get());
+    if (!information || (information->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return std::nullopt;
+    return Landing{information->dwVolumeSerialNumber, FileIndexOf(*information), Utf8Text(target.filename())};
   } catch (const BinxError&) {
     return std::nullopt;
   }
+}
+
+// File names are compared as the system upper-cases them, by the invariant locale's table.
+std::string CaseFoldedName(const std::string& name) {
+  const std::wstring wide = WideFromUtf8(name);
+  if (wide.empty()) return name;
+  std::wstring upper(wide.size(), L'\0');
+  const int n = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.c_str(), static_cast<int>(wide.size()),
+                                upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  if (n <= 0) return name;
+  upper.resize(static_cast<std::size_t>(n));
+  return Utf8FromWide(upper);
+}
+
+// Marked for deletion at its creation, so that the system removes it however the program ends.
+ProbeAnswer ProbeNames(const std::filesystem::path& path, const std::string& a, const std::string& b) {
+  std::filesystem::path folder;
+  try {
+    folder = LandingFolder(path);
+  } catch (const BinxError&) {
+    return ProbeAnswer::CannotCreate;
+  }
+  const std::wstring wideA = WideFromUtf8(a);
+  const std::wstring wideB = WideFromUtf8(b);
+  for (int tries = 0; tries < 100; ++tries) {
+    const std::wstring prefix = ProbePrefix();
+    // NTFS, FAT and exFAT take names of up to 255 UTF-16 units.
+    if (prefix.size() + std::max(wideA.size(), wideB.size()) > 255) return ProbeAnswer::NameTooLong;
+    const std::filesystem::path made = folder / (prefix + wideA);
+    const Handle probe(::CreateFileW(made.c_str(), GENERIC_WRITE | DELETE,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                     nullptr));
+    if (!probe) {
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return error == ERROR_FILENAME_EXCED_RANGE ? ProbeAnswer::NameTooLong : ProbeAnswer::CannotCreate;
+    }
+    const std::filesystem::path other = folder / (prefix + wideB);
+    const Handle found(::CreateFileW(other.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!found) return ProbeAnswer::TwoNames;
+    const std::optional<BY_HANDLE_FILE_INFORMATION> madeInformation = InformationOf(probe.get());
+    const std::optional<BY_HANDLE_FILE_INFORMATION> foundInformation = InformationOf(found.get());
+    const bool one = madeInformation && foundInformation &&
+                     madeInformation->dwVolumeSerialNumber == foundInformation->dwVolumeSerialNumber &&
+                     FileIndexOf(*madeInformation) == FileIndexOf(*foundInformation);
+    return one ? ProbeAnswer::OneName : ProbeAnswer::TwoNames;
+  }
+  return ProbeAnswer::CannotCreate;
 }
 
 }  // namespace binx::app::platform

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform.h"
-
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -20,10 +18,10 @@ enum class OutputRule {
 [[nodiscard]] std::vector<std::string> PlanOutputs(const std::vector<std::string>& inputs, OutputRule rule,
                                                    const std::string& value);
 
-// Whether two landings are one name in one folder: the same folder, and names alike byte for
-// byte, or alike but for the case of their letters where that folder folds case (the letters
-// of ASCII and of Latin-1 are folded; the others are compared as they are).
-[[nodiscard]] bool SameName(const platform::Landing& a, const platform::Landing& b);
+// Whether two different names could be one file in a folder that compares names without
+// regard to case: they are alike once each letter is case-folded as the system folds it
+// (app::platform::CaseFoldedName). Only such pairs are asked of their folder.
+[[nodiscard]] bool MayBeOneName(const std::string& a, const std::string& b);
 
 enum class ClashKind {
   SameOutput,        // two inputs whose rewrites would go to one file
@@ -38,9 +36,11 @@ struct OutputClash {
 };
 
 // The first clash between the planned outputs and the inputs: two paths are one file where
-// they land in one folder under the same name (SameName), or where they reach the same
-// existing file (a hard link). A path whose folder cannot be reached is compared by its text,
-// made absolute and lexically normal. An input with no file name (a folder's path) stores
+// they land in one folder under the same name, or under two names that the folder itself takes
+// for one (MayBeOneName, then a probe file there, once per folder and pair of names), or where
+// they reach the same existing file (a hard link). A folder where no file can be made is not
+// asked: nothing can be stored there. A path whose folder cannot be reached is compared by its
+// text, made absolute and lexically normal. An input with no file name (a folder's path) stores
 // nothing and is left out; overItself says whether an output may be its own input.
 [[nodiscard]] std::optional<OutputClash> FindClash(const std::vector<std::string>& inputs,
                                                    const std::vector<std::string>& outputs, bool overItself);

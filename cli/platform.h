@@ -29,15 +29,6 @@ struct FileId {
 [[nodiscard]] std::optional<FileId> IdentityOf(const std::string& path);
 [[nodiscard]] std::optional<std::uint64_t> SizeOf(const std::string& path);
 
-// Where a file stored at a path ends up, as the save finds it (app::platform::LandingOf): the
-// folder and the name in it, and whether that folder's file system takes two names that differ
-// only in letter case for one.
-struct Landing {
-  FileId Folder;
-  std::string Name;
-  bool FoldsCase = false;
-};
-
 // Whether path reaches the file behind standard output (rewrite IN /dev/stdout into a pipe).
 [[nodiscard]] bool IsStandardOutput(const std::string& path);
 // A path that reaches standard output whatever it is (/dev/stdout), or nothing where the

@@ -398,33 +398,6 @@ TEST_F(CliBatch, TwoPathsThatReadAlikeButLandInTwoFoldersAreTwoFiles) {
   }
 }
 
-TEST(CliOutputNames, TwoNamesInOneFolderAreOneWhereTheFolderFoldsCase) {
-  const cli::platform::FileId folder{1, 2};
-  struct Row {
-    std::string a;
-    std::string b;
-    bool foldsCase;
-    bool same;
-  };
-  const std::vector<Row> rows{
-      {"a.binx", "a.binx", false, true},     {"A.binx", "a.binx", false, false},
-      {"A.binx", "a.binx", true, true},      {"RUN1.BINX", "run1.binx", true, true},
-      {"a.binx", "b.binx", true, false},     {"a.binx", "a.binx ", true, false},
-      {"\xC3\x84.binx", "\xC3\xA4.binx", true, true},  // Ä and ä
-      {"\xC3\x84.binx", "\xC3\xA4.binx", false, false},
-      {"\xC3\x97.binx", "\xC3\xB7.binx", true, false},  // the multiplication and division signs
-      {"[.binx", "{.binx", true, false},     {"@.binx", "`.binx", true, false},
-  };
-  for (const Row& row : rows) {
-    EXPECT_EQ(cli::SameName({folder, row.a, row.foldsCase}, {folder, row.b, row.foldsCase}), row.same)
-        << row.a << " " << row.b << " " << row.foldsCase;
-    EXPECT_EQ(cli::SameName({folder, row.b, row.foldsCase}, {folder, row.a, row.foldsCase}), row.same)
-        << row.b << " " << row.a << " " << row.foldsCase;
-  }
-  EXPECT_FALSE(cli::SameName({folder, "a.binx", true}, {{1, 3}, "a.binx", true}));
-  EXPECT_FALSE(cli::SameName({folder, "a.binx", true}, {{2, 2}, "a.binx", true}));
-}
-
 TEST_F(CliBatch, ABadDeadTimeOrAMissingFolderFailsTheWholeCallBeforeAnythingIsStored) {
   Write("a.binx", BuildFile(8, {Osl({1})}));
   Write("b.binx", BuildFile(8, {Osl({2})}));

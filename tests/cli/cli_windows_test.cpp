@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -174,23 +176,43 @@ TEST(WindowsCli, WildcardsInTheArgumentsAreExpanded) {
   EXPECT_THAT(none.err, HasSubstr("*.dat"));
 }
 
-// Windows takes names without regard to letter case: a clash by case alone loses a file too.
+// Windows takes names without regard to letter case, and the folder says so when asked: a
+// clash by case alone loses a file too, for every letter.
 TEST(WindowsCli, ABatchThatWouldStoreOverAFileItReadsOrTwiceInOneIsRefused) {
   TempDir dir;
   const std::string folder = app::Utf8Text(dir.path());
   std::filesystem::create_directories(dir.path() / "x");
   std::filesystem::create_directories(dir.path() / "y");
   std::filesystem::create_directories(dir.path() / "out");
-  const std::string upper = folder + "\\x\\A.binx";
-  const std::string lower = folder + "\\y\\a.BINX";
-  WriteBytes(PathFromUtf8(upper), AFile());
-  WriteBytes(PathFromUtf8(lower), AFile());
+  const auto write = [&](const std::string& name) {
+    const std::string path = folder + "\\" + name;
+    WriteBytes(PathFromUtf8(path), AFile());
+    return path;
+  };
+  const std::string upper = write("x\\A.binx");
+  const std::string lower = write("y\\a.BINX");
+  const std::string umlaut = write("x\\\xC3\x84.binx");        // Ä
+  const std::string smallUmlaut = write("y\\\xC3\xA4.binx");   // ä
+  const std::string sigma = write("x\\\xCE\xA3.binx");         // Σ
+  const std::string smallSigma = write("y\\\xCF\x83.binx");    // σ
+  const std::string zhe = write("x\\\xD0\x96.binx");           // Ж
+  const std::string smallZhe = write("y\\\xD0\xB6.binx");      // ж
+  const std::string suffixed = write("x\\b.binx");
+  const std::string otherSuffixed = write("x\\B.txt");
   struct Row {
     std::vector<std::string> args;
     std::string what;
   };
+  const auto same = [](const std::string& a, const std::string& b) {
+    return "'" + a + "' and '" + b + "' would be stored in the same file";
+  };
+  const std::string out = folder + "\\out";
   const std::vector<Row> rows{
-      {{"--output-dir", folder + "\\out", upper, lower}, "'" + upper + "' and '" + lower + "' would be stored in the same file"},
+      {{"--output-dir", out, upper, lower}, same(upper, lower)},
+      {{"--output-dir", out, umlaut, smallUmlaut}, same(umlaut, smallUmlaut)},
+      {{"--output-dir", out, sigma, smallSigma}, same(sigma, smallSigma)},
+      {{"--output-dir", out, zhe, smallZhe}, same(zhe, smallZhe)},
+      {{"--suffix", "_x", suffixed, otherSuffixed}, same(suffixed, otherSuffixed)},
       {{"--output-dir", folder + "\\X", upper}, "'" + upper + "' would be stored over itself, which only --in-place does"},
       {{"--suffix", "", upper}, "--suffix cannot be empty"},
   };
@@ -202,7 +224,9 @@ TEST(WindowsCli, ABatchThatWouldStoreOverAFileItReadsOrTwiceInOneIsRefused) {
     EXPECT_THAT(r.err, StartsWith("binx-deadtime-cli: rewrite: " + row.what + "\n")) << row.what;
     EXPECT_EQ(r.out, "") << row.what;
   }
+  // Nothing stored, and no probe left behind.
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "out"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path() / "x"), std::filesystem::directory_iterator()), 6);
   EXPECT_EQ(ReadBytes(PathFromUtf8(upper)), AFile());
   EXPECT_EQ(ReadBytes(PathFromUtf8(lower)), AFile());
 }

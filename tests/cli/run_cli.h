@@ -54,8 +54,10 @@ inline Result RunProgram(std::vector<std::string> args, const std::filesystem::p
   // stderr goes to a file so that two pipes cannot block each other.
   TempDir scratch;
   const std::string errPath = (scratch / "stderr").string();
+  // Not inherited but as standard output, so that a daemon the program starts (a FUSE mount's)
+  // does not hold the pipe open after it.
   int outPipe[2];
-  EXPECT_EQ(::pipe(outPipe), 0);
+  EXPECT_EQ(::pipe2(outPipe, O_CLOEXEC), 0);
   const bool closedPipe = sink == Sink::ClosedPipe || sink == Sink::ClosedPipeSigpipeIgnored;
   if (closedPipe) ::close(outPipe[0]);  // before the start, so that the very first write finds no reader
   posix_spawn_file_actions_t actions;
