@@ -583,6 +583,31 @@ TEST_F(MainWindow, AltF4ClosesTheActiveWindow) {
   EXPECT_FALSE(IsWindow(help));
 }
 
+TEST_F(MainWindow, EscapeHidesTheHelpWindowWhereItWasLeft) {
+  const HWND help = Form->HelpWindow().Handle();
+  Click("btnHelp");
+  ASSERT_TRUE(IsWindowVisible(help));
+  SetWindowPos(help, nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // The help window holds nothing that takes the keyboard, so its keys come to it.
+  const auto key = [this, help](UINT message) {
+    MSG msg{help, message, VK_ESCAPE, 1, static_cast<DWORD>(GetMessageTime()), {}};
+    if (!Form->PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Pump();
+  };
+  key(WM_KEYDOWN);
+  key(WM_KEYUP);
+  EXPECT_FALSE(IsWindowVisible(help));
+  EXPECT_TRUE(IsWindow(help));
+  EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+  Click("btnHelp");
+  EXPECT_TRUE(IsWindowVisible(help));
+  const RECT again = probe::PlaceInParent(help);
+  EXPECT_EQ(again.left, 37);
+  EXPECT_EQ(again.top, 41);
+}
 
 TEST_F(MainWindow, HelpShowsOneWindowOwnedByTheMainWindowAndStaysOpenThroughAnOpen) {
   Click("btnHelp");
