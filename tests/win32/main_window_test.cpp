@@ -6,6 +6,8 @@
 
 #include "app/main_window_controls.h"
 #include "app/windows_text.h"
+#include "core/dead_time_survey.h"
+#include "core/file_image.h"
 #include "tests/support/record_builder.h"
 
 #include <shlobj.h>
@@ -13,7 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -442,6 +446,32 @@ TEST_F(MainWindow, ShowsAndReadsNumbersWithTheSeparatorItIsGiven) {
   EXPECT_EQ(Form->TipText("edtDT_Out"), L"'24.7' is not a valid floating point value.");
   Type("edtDT_Out", L"24,7");
   EXPECT_EQ(Form->TipText("edtDT_Out"), L"");
+}
+
+// The window as the program makes it, with the separator of the prefix's locale; the run in a
+// prefix whose separator is a comma says so in BINX_EXPECTED_DECIMAL.
+TEST_F(MainWindow, InTheUsersLocaleShowsAndSavesNumbersWithItsSeparator) {
+  Form.reset();
+  Form = std::make_unique<TForm1>(Prompts, kTitle);
+  Prompts.Help = Form->HelpWindow().Handle();
+  ShowWindow(Form->Handle(), SW_SHOW);
+  Pump();
+  const char* expected = std::getenv("BINX_EXPECTED_DECIMAL");
+  const std::wstring separator = WideFromUtf8(expected != nullptr ? expected : ".");
+  EXPECT_EQ(Shown("edtDT_Out"), L"0" + separator + L"0");
+  Open(Utf8(Folder.Write(L"run.binx", BuildFile(8, {Osl({100, 200})}))));
+  Type("edtDT_Out", L"24" + separator + L"7");
+  Click("chkDTenabledOut");
+  const std::filesystem::path output = Folder.Path() / L"out.binx";
+  Prompts.SaveAnswers.push_back(Utf8(output));
+  Click("btnSave");
+  ASSERT_EQ(Prompts.Boxes.size(), 1U);
+  ASSERT_EQ(Prompts.Boxes[0].Kind, ScriptedPrompts::Box::Information) << Prompts.Boxes[0].Text;
+  binx::FileImage saved = binx::FileImage::FromBytes(probe::ReadAll(output));
+  const binx::DeadTimeSurvey survey = binx::SurveyDeadTime(saved, 8);
+  EXPECT_TRUE(survey.Found);
+  EXPECT_EQ(survey.RefDTenabled, 1);
+  EXPECT_EQ(survey.RefDeadTime, kDeadTime);
 }
 
 TEST_F(MainWindow, GreyedTextIsReadableEvenWhereTheSystemsGreyIsNot) {
