@@ -9,6 +9,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -29,6 +30,23 @@ std::wstring HelpText() {
     text += line;
   }
   return binx::app::WideFromUtf8(text);
+}
+
+// Every line of the text is one line of the box, the last one above its bottom, as the box
+// itself lays them out in the font it has.
+bool ShowsEveryLine(HWND memo, HFONT font) {
+  const auto lines = static_cast<LRESULT>(binx::app::HelpLines().size());
+  if (SendMessageW(memo, EM_GETLINECOUNT, 0, 0) != lines) return false;
+  HDC dc = GetDC(memo);
+  const HGDIOBJ oldFont = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, oldFont);
+  ReleaseDC(memo, dc);
+  RECT text{};
+  SendMessageW(memo, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  const LRESULT last = SendMessageW(memo, EM_POSFROMCHAR, SendMessageW(memo, EM_LINEINDEX, lines - 1, 0), 0);
+  return last != -1 && static_cast<short>(HIWORD(last)) + metrics.tmHeight <= text.bottom;
 }
 
 }  // namespace
@@ -66,6 +84,24 @@ void TfrmHelp::ApplyDpi(UINT dpi) {
   Font = binx::win32::WindowFont(dpi);
   binx::win32::SetFontOfTree(Window, Font.Handle());
   binx::win32::LayOut(Controls, dpi);
+  // GDI lays text out with every glyph's advance fitted to whole pixels, which makes Tahoma at
+  // 11 pixels about 8 % wider than its design widths (those Qt lays out with): the longest
+  // line, 408 pixels by design, takes 441 where the box has 413 for text, so the box would
+  // wrap three lines and push the last two below its bottom. Then a pixel smaller, as far as
+  // three quarters of the height; if even that does not do, the window's font, and what does
+  // not fit is not seen.
+  const HWND memo = Memo1();
+  const int height = binx::win32::CharacterHeight(dpi);
+  MemoFont = binx::win32::WindowFont::OfCharacterHeight(height);
+  for (int smaller = height; smaller >= height * 3 / 4; --smaller) {
+    binx::win32::WindowFont candidate = binx::win32::WindowFont::OfCharacterHeight(smaller);
+    SendMessageW(memo, WM_SETFONT, reinterpret_cast<WPARAM>(candidate.Handle()), FALSE);
+    if (ShowsEveryLine(memo, candidate.Handle())) {
+      MemoFont = std::move(candidate);
+      break;
+    }
+  }
+  SendMessageW(memo, WM_SETFONT, reinterpret_cast<WPARAM>(MemoFont.Handle()), TRUE);
   const binx::app::WindowEntry& entry = binx::app::HelpWindow();
   const SIZE size = binx::win32::OuterSize(entry.ClientWidth, entry.ClientHeight, kStyle, kExStyle, dpi);
   SetWindowPos(Window, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
@@ -95,6 +131,10 @@ LRESULT TfrmHelp::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_CLOSE:
       ShowWindow(Window, SW_HIDE);
+      return 0;
+    case WM_COMMAND:
+      // Escape, as IsDialogMessageW passes it on: the system's close key of a dialog.
+      if (LOWORD(wParam) == IDCANCEL && lParam == 0) ShowWindow(Window, SW_HIDE);
       return 0;
     case WM_NCDESTROY:
       // Destroyed with its owner, the main window.

@@ -9,7 +9,9 @@
 #include <vector>
 
 // frmHelp: the help text in a window of its own, owned by the main window (in front of it,
-// no task-bar entry), with a dialog border. Made hidden; closing it only hides it again.
+// no task-bar entry), with a dialog border. Made hidden; closing it (or Escape) only hides it
+// again. Every line of the text has a line of the box to itself, all in sight, in Tahoma
+// 8 pt where that fits and else in the largest Tahoma that does.
 class TfrmHelp {
  public:
   explicit TfrmHelp(HWND owner);
@@ -33,5 +35,6 @@ class TfrmHelp {
   HWND Window = nullptr;
   std::vector<binx::win32::BuiltControl> Controls;
   binx::win32::WindowFont Font;
+  binx::win32::WindowFont MemoFont;  // the window's, or smaller where its lines would not fit
   bool ShownBefore = false;
 };

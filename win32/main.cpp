@@ -1,4 +1,3 @@
-#include "locale_separator.h"
 #include "main_window.h"
 #include "start_arguments.h"
 #include "win32_dialogs.h"
@@ -57,7 +56,7 @@ int Run(int show) {
   binx::win32::Win32Dialogs dialogs;
   int status = 0;
   {
-    TForm1 form(dialogs, title, binx::win32::UserDecimalSeparator());
+    TForm1 form(dialogs, title);
     form.Destroyed = [] { PostQuitMessage(0); };
     ShowWindow(form.Handle(), show);
     UpdateWindow(form.Handle());

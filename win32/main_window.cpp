@@ -93,6 +93,9 @@ class TForm1::ModelDialogs final : public binx::app::MainWindowDialogs {
   TForm1& Form;
 };
 
+TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle)
+    : TForm1(prompts, std::move(applicationTitle), binx::win32::UserDecimalSeparator()) {}
+
 TForm1::TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, std::string decimalSeparator)
     : Prompts(prompts),
       Title(applicationTitle),

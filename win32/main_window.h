@@ -25,6 +25,8 @@
 class TForm1 {
  public:
   TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle, std::string decimalSeparator);
+  // Numbers shown and read with the decimal separator of the user's locale.
+  TForm1(binx::win32::UserPrompts& prompts, std::string applicationTitle);
   ~TForm1();
   TForm1(const TForm1&) = delete;
   TForm1& operator=(const TForm1&) = delete;

@@ -67,10 +67,26 @@ void PaintCheckBox(HWND box, HDC dc, const RECT& client) {
 void PaintEdit(HWND edit, HDC dc) {
   RECT textRect{};
   SendMessageW(edit, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&textRect));
-  const bool multiline = (GetWindowLongPtrW(edit, GWL_STYLE) & ES_MULTILINE) != 0;
   const std::wstring text = TextOf(edit);
-  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect,
-            DT_NOPREFIX | DT_EXPANDTABS | (multiline ? DT_WORDBREAK | DT_EDITCONTROL : DT_SINGLELINE));
+  if ((GetWindowLongPtrW(edit, GWL_STYLE) & ES_MULTILINE) == 0) {
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_NOPREFIX | DT_EXPANDTABS | DT_SINGLELINE);
+    return;
+  }
+  // Each line where the edit itself has laid it out, so that what is seen is what the edit
+  // counts, wraps and scrolls (a wrap of DrawTextW's own could differ by a pixel of width).
+  const auto lines = SendMessageW(edit, EM_GETLINECOUNT, 0, 0);
+  for (auto line = SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0); line < lines; ++line) {
+    const LRESULT start = SendMessageW(edit, EM_LINEINDEX, static_cast<WPARAM>(line), 0);
+    const LRESULT place = SendMessageW(edit, EM_POSFROMCHAR, static_cast<WPARAM>(start), 0);
+    if (start < 0 || static_cast<std::size_t>(start) > text.size() || place == -1) continue;
+    const int y = static_cast<short>(HIWORD(place));
+    if (y >= textRect.bottom) break;
+    const std::size_t from = static_cast<std::size_t>(start);
+    const std::size_t length = std::min<std::size_t>(
+        static_cast<std::size_t>(std::max<LRESULT>(0, SendMessageW(edit, EM_LINELENGTH, from, 0))), text.size() - from);
+    ExtTextOutW(dc, static_cast<short>(LOWORD(place)), y, ETO_CLIPPED, &textRect, text.c_str() + from,
+                static_cast<UINT>(length), nullptr);
+  }
 }
 
 void PaintDisabled(HWND control, HDC dc) {

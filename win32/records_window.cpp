@@ -246,9 +246,29 @@ void TfrmRecords::PlaceBesideOwner(const RECT& workArea) {
     const int top = dip(r.top - workArea.top);
     return binx::app::ScreenRect{left, top, dip(r.right - workArea.left) - left, dip(r.bottom - workArea.top) - top};
   };
+  // Where the owner's controls are, so that a window that cannot go beside the owner leaves
+  // them free where it can: in front of its owner, it would hide them until moved away.
+  RECT controls{};
+  EnumChildWindows(
+      owner,
+      [](HWND child, LPARAM into) {
+        RECT place{};
+        if (IsWindowVisible(child) && GetWindowRect(child, &place)) {
+          RECT& box = *reinterpret_cast<RECT*>(into);
+          if (IsRectEmpty(&box)) {
+            box = place;
+          } else {
+            UnionRect(&box, &box, &place);
+          }
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&controls));
+  const std::optional<binx::app::ScreenRect> ownerControls =
+      IsRectEmpty(&controls) ? std::nullopt : std::optional(independent(controls));
   const binx::app::ScreenRect placed =
       binx::app::FirstRecordsFrame(independent(workArea), independent(ownerFrame), binx::app::kRecordsPreferredWidth,
-                                   binx::app::kRecordsPreferredHeight);
+                                   binx::app::kRecordsPreferredHeight, 1.0, ownerControls);
   // Back in screen pixels, kept within the work area where rounding would put a pixel outside.
   const LONG left = workArea.left + Scaled(placed.X, dpi);
   const LONG top = workArea.top + Scaled(placed.Y, dpi);

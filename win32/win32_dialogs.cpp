@@ -4,6 +4,7 @@
 
 #include <commdlg.h>
 
+#include <string>
 #include <vector>
 
 namespace binx::win32 {
@@ -37,7 +38,37 @@ OPENFILENAMEW DialogOf(HWND owner, const wchar_t* filter, const wchar_t* default
   return dialog;
 }
 
+// The part of path after its last separator.
+std::wstring NameOf(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
 }  // namespace
+
+std::wstring DialogFolder(const std::wstring& folder) {
+  if (folder.size() < MAX_PATH) return folder;
+  // Asked through the \\?\ form, which reaches a long path whatever the system's setting.
+  const bool drive = folder.size() > 2 && folder[1] == L':';
+  const std::wstring asked = drive ? L"\\\\?\\" + folder : folder;
+  std::wstring shorter(kPathRoom, L'\0');
+  const DWORD length = GetShortPathNameW(asked.c_str(), shorter.data(), static_cast<DWORD>(shorter.size()));
+  if (length == 0 || length >= shorter.size()) return {};
+  shorter.resize(length);
+  if (drive && shorter.rfind(L"\\\\?\\", 0) == 0) shorter.erase(0, 4);
+  return shorter.size() < MAX_PATH ? shorter : std::wstring();
+}
+
+std::wstring WithLongFolder(const std::wstring& path) {
+  const std::size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) return path;
+  const std::wstring folder = path.substr(0, separator);
+  std::wstring longer(kPathRoom, L'\0');
+  const DWORD length = GetLongPathNameW(folder.c_str(), longer.data(), static_cast<DWORD>(longer.size()));
+  if (length == 0 || length >= longer.size()) return path;
+  longer.resize(length);
+  return longer + path.substr(separator);
+}
 
 std::optional<std::string> Win32Dialogs::ChooseOpenPath(HWND owner) {
   std::vector<wchar_t> path = PathBuffer(LastOpened);
@@ -50,18 +81,30 @@ std::optional<std::string> Win32Dialogs::ChooseOpenPath(HWND owner) {
 
 std::optional<std::string> Win32Dialogs::ChooseSavePath(HWND owner, const std::string& initialDirectory,
                                                         const std::string& fileName) {
-  const std::wstring folder = app::WideFromUtf8(initialDirectory);
-  std::vector<wchar_t> path = PathBuffer(app::WideFromUtf8(fileName));
+  std::wstring folder = app::WideFromUtf8(initialDirectory);
+  std::wstring name = app::WideFromUtf8(fileName);
+  // The dialogs take no folder of MAX_PATH characters or more, nor a name with such a folder:
+  // given one they start in a folder of their own with nothing proposed. Such a folder is
+  // given in its short form and the name without it, and the answer has the long form back.
+  const bool longFolder = folder.size() >= MAX_PATH || name.size() >= MAX_PATH;
+  if (longFolder) {
+    folder = DialogFolder(folder);
+    name = NameOf(name);
+  }
+  const auto answer = [longFolder](const std::vector<wchar_t>& chosen) {
+    return app::Utf8FromWide(longFolder ? WithLongFolder(chosen.data()) : std::wstring(chosen.data()));
+  };
+  std::vector<wchar_t> path = PathBuffer(name);
   OPENFILENAMEW dialog = DialogOf(owner, kSaveFilter, L"binx", path);
   dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.Flags = kCommonFlags | OFN_OVERWRITEPROMPT;
-  if (GetSaveFileNameW(&dialog)) return app::Utf8FromWide(path.data());
+  if (GetSaveFileNameW(&dialog)) return answer(path);
   // A proposed name the dialog cannot take (too long, or not a name here) is left out
   // rather than keeping the user from saving.
   if (CommDlgExtendedError() == FNERR_INVALIDFILENAME && path[0] != L'\0') {
     path.assign(kPathRoom, L'\0');
     dialog.lpstrFile = path.data();
-    if (GetSaveFileNameW(&dialog)) return app::Utf8FromWide(path.data());
+    if (GetSaveFileNameW(&dialog)) return answer(path);
   }
   return std::nullopt;
 }

@@ -4,10 +4,17 @@
 
 namespace binx::win32 {
 
-WindowFont::WindowFont(UINT dpi)
-    // A negative height asks for the character height (11 pixels at 96 dpi), not the cell's.
-    : Font(CreateFontW(-MulDiv(8, static_cast<int>(dpi), 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma")) {}
+int CharacterHeight(UINT dpi) { return MulDiv(8, static_cast<int>(dpi), 72); }
+
+WindowFont::WindowFont(UINT dpi) : WindowFont(OfCharacterHeight(CharacterHeight(dpi))) {}
+
+WindowFont WindowFont::OfCharacterHeight(int pixels) {
+  WindowFont font;
+  // A negative height asks for the character height (11 pixels at 96 dpi), not the cell's.
+  font.Font = CreateFontW(-pixels, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  return font;
+}
 
 WindowFont::~WindowFont() {
   if (Font != nullptr) DeleteObject(Font);

@@ -9,6 +9,8 @@ class WindowFont {
  public:
   WindowFont() = default;
   explicit WindowFont(UINT dpi);
+  // Tahoma of that character height in pixels.
+  [[nodiscard]] static WindowFont OfCharacterHeight(int pixels);
   ~WindowFont();
   WindowFont(WindowFont&& other) noexcept;
   WindowFont& operator=(WindowFont&& other) noexcept;
@@ -20,6 +22,9 @@ class WindowFont {
  private:
   HFONT Font = nullptr;
 };
+
+// The character height of Tahoma 8 pt at dpi, in pixels.
+[[nodiscard]] int CharacterHeight(UINT dpi);
 
 // Gives window and each of its children font, and has them redrawn.
 void SetFontOfTree(HWND window, HFONT font);

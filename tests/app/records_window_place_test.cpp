@@ -29,5 +29,32 @@ TEST(FirstRecordsFrame, BesideTheOwnerWithinTheAvailableAreaAtAnyScale) {
   }
 }
 
+// Where there is no usable room beside the owner, the window leaves the owner's controls free
+// where the room beside them allows: here a 1280 × 800 screen at 144 dpi, in its own pixels,
+// with the main window where the Windows one sits (a 1066 × 565 frame at 100, 100, its controls
+// within 129 .. 1130 × 145 .. 627), and the window asking for 780 × 640 scaled.
+TEST(FirstRecordsFrame, ClearOfTheOwnersControlsWhereTheRoomBesideThemAllows) {
+  const ScreenRect owner{100, 100, 1066, 565};
+  const ScreenRect controls{129, 145, 1001, 482};
+  const struct {
+    const char* name;
+    ScreenRect available;
+    ScreenRect frame;
+  } cases[] = {
+      // Below the controls, over the owner's frame and as wide as it asks for.
+      {"BelowTheControls", {0, 0, 1280, 800}, {100, 639, 1170, 161}},
+      // The work area's top above a panel at its bottom: room above the controls instead.
+      {"AboveTheControls", {0, -250, 1280, 900}, {100, -250, 1170, 383}},
+      // Less than 80 device-independent pixels below and above: over the controls after all.
+      {"NoRoomBesideTheControls", {0, 40, 1280, 700}, {110, 40, 1170, 700}},
+  };
+  for (const auto& c : cases) {
+    const ScreenRect frame = FirstRecordsFrame(c.available, owner, 1170, 960, 1.5, controls);
+    EXPECT_EQ(frame, c.frame) << c.name << ": " << frame.X << "," << frame.Y << " " << frame.Width << "x" << frame.Height;
+  }
+  // Without the controls known, over the owner as it always was.
+  EXPECT_EQ(FirstRecordsFrame({0, 0, 1280, 800}, owner, 1170, 960, 1.5), (ScreenRect{110, 0, 1170, 800}));
+}
+
 }  // namespace
 }  // namespace binx::app

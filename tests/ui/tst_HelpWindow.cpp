@@ -9,6 +9,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
@@ -23,6 +27,7 @@ class tst_HelpWindow : public QObject {
   void cleanup();
 
   void windowAndText();
+  void everyLineInSight();
   void showsOneInstanceInFront();
   void aMinimisedHelpIsRestored();
   void greyedHelpTextIsReadable();
@@ -128,6 +133,21 @@ void tst_HelpWindow::windowAndText() {
   };
   QCOMPARE(memo->toPlainText().split(QLatin1Char('\n')), expected);
   QCOMPARE(memo->document()->blockCount(), 28);
+}
+
+void tst_HelpWindow::everyLineInSight() {
+  ClickHelp();
+  QVERIFY(QTest::qWaitForWindowExposed(help_));
+  auto* memo = help_->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+  // Each line of the text is one line of the box, and the last stands above its bottom.
+  int laidOut = 0;
+  for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+    laidOut += block.layout()->lineCount();
+  }
+  QCOMPARE(laidOut, 28);
+  const QRect last = memo->cursorRect(QTextCursor(memo->document()->lastBlock()));
+  QVERIFY2(last.bottom() < memo->viewport()->height(),
+           qPrintable(QStringLiteral("%1 below %2").arg(last.bottom()).arg(memo->viewport()->height())));
 }
 
 void tst_HelpWindow::showsOneInstanceInFront() {

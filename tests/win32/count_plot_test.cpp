@@ -476,6 +476,31 @@ TEST_F(CountPlotWindow, ARubberBandZoomsInOnRoundTicksAndARightClickOrResetZoomG
   EXPECT_THAT(Labels(Plot->CountAxis().Ticks), ElementsAreArray(Labels(fullY.Ticks)));
 }
 
+TEST_F(CountPlotWindow, ANewlyPlottedRecordIsShownAtItsFullRangeAfterAZoomOfThePreviousOne) {
+  Plot->Plot(ContentOf({GlowCurve()}, kDeadTimeNs), L"");
+  Pump();
+  Drag(At(105.0, 3000.0), At(195.0, 1000.0));
+  ASSERT_NEAR(Plot->XAxis().Range.High, 195.0, 2.0);
+
+  // A decay of 0 .. 2 s, which the glow curve's zoom of 105 .. 195 °C would leave out of sight.
+  const OverlayContent decay = ContentOf({Osl({9000, 4000, 2000, 1000, 500, 250, 120, 60})}, std::nullopt);
+  Plot->Plot(decay, L"");
+  Pump();
+  const auto full = [&] {
+    EXPECT_EQ(Plot->XAxis().Range.Low, decay.XScale.Low);
+    EXPECT_EQ(Plot->XAxis().Range.High, decay.XScale.High);
+    EXPECT_EQ(Plot->CountAxis().Range.Low, decay.CountScale.Low);
+    EXPECT_EQ(Plot->CountAxis().Range.High, decay.CountScale.High);
+    EXPECT_THAT(Labels(Plot->XAxis().Ticks), ElementsAre("0", Local("0.5"), "1", Local("1.5"), "2"));
+  };
+  full();
+  EXPECT_THAT(Drawn(Plot->Handle()).Count(decay.Records.at(0).Stored.Colour, Plot->CountsFrame()), Gt(10));
+  // The glow curve's zoom is not there to go back to.
+  Send(WM_RBUTTONDOWN, MK_RBUTTON, At(1.0, 1000.0));
+  Send(WM_RBUTTONUP, 0, At(1.0, 1000.0));
+  full();
+}
+
 TEST_F(CountPlotWindow, TheReadoutNamesTheChannelUnderThePointerUntilItLeaves) {
   Plot->Plot(ContentOf({GlowCurve()}, std::nullopt), L"");
   Pump();

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,104 @@ std::vector<std::wstring> Lines(const std::wstring& text) {
     lines.push_back(text.substr(start, end - start));
     if (end == std::wstring::npos) return lines;
     start = end + 2;
+  }
+}
+
+// The lines as the box has laid them out, each as it holds it.
+std::vector<std::wstring> LaidOutLines(HWND memo) {
+  std::vector<std::wstring> lines;
+  const auto count = SendMessageW(memo, EM_GETLINECOUNT, 0, 0);
+  for (LRESULT line = 0; line < count; ++line) {
+    const auto length = SendMessageW(memo, EM_LINELENGTH, SendMessageW(memo, EM_LINEINDEX, line, 0), 0);
+    std::wstring text(static_cast<std::size_t>(std::max<LRESULT>(length, 1)) + 1, L'\0');
+    *reinterpret_cast<WORD*>(text.data()) = static_cast<WORD>(text.size());
+    text.resize(static_cast<std::size_t>(SendMessageW(memo, EM_GETLINE, line, reinterpret_cast<LPARAM>(text.data()))));
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+// Whether the box draws anything but its face in the rows from top to bottom.
+bool DrawsBetween(HWND memo, int top, int bottom) {
+  const SIZE size = probe::ClientSize(memo);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), size.cx, -size.cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  const HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageW(memo, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+  GdiFlush();
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const std::uint32_t faceBits = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+  bool drawn = false;
+  const auto* pixels = static_cast<const std::uint32_t*>(bits);
+  for (int y = std::max(0, top); y < std::min<int>(bottom, size.cy) && !drawn; ++y) {
+    for (int x = 0; x < size.cx && !drawn; ++x) {
+      drawn = (pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.cx) + static_cast<std::size_t>(x)] &
+               0xffffff) != faceBits;
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return drawn;
+}
+
+// Every line of the text on a line of the box of its own, the first at the top and the last
+// drawn above the box's bottom, in Tahoma no larger than the window's font at dpi.
+void ExpectEveryLineInSight(HWND memo, UINT dpi) {
+  std::vector<std::wstring> expected;
+  for (const char* line : binx::app::HelpLines()) expected.push_back(binx::app::WideFromUtf8(line));
+  EXPECT_EQ(SendMessageW(memo, EM_GETLINECOUNT, 0, 0), 28);
+  EXPECT_THAT(LaidOutLines(memo), ElementsAreArray(expected));
+  EXPECT_EQ(SendMessageW(memo, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+  const HFONT font = reinterpret_cast<HFONT>(SendMessageW(memo, WM_GETFONT, 0, 0));
+  LOGFONTW logFont{};
+  GetObjectW(font, sizeof logFont, &logFont);
+  EXPECT_STREQ(logFont.lfFaceName, L"Tahoma");
+  EXPECT_LE(-logFont.lfHeight, MulDiv(8, static_cast<int>(dpi), 72));
+  EXPECT_GE(-logFont.lfHeight, MulDiv(8, static_cast<int>(dpi), 72) * 3 / 4);
+  HDC dc = GetDC(memo);
+  const HGDIOBJ old = SelectObject(dc, font);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(memo, dc);
+
+  RECT text{};
+  SendMessageW(memo, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+  const SIZE client = probe::ClientSize(memo);
+  EXPECT_LE(text.bottom, client.cy);
+  const LRESULT last = SendMessageW(memo, EM_POSFROMCHAR, SendMessageW(memo, EM_LINEINDEX, 27, 0), 0);
+  ASSERT_NE(last, -1);
+  const int lastTop = static_cast<short>(HIWORD(last));
+  EXPECT_LE(lastTop + metrics.tmHeight, text.bottom) << "the last line starts at " << lastTop;
+  EXPECT_TRUE(DrawsBetween(memo, lastTop, lastTop + metrics.tmHeight)) << "the last line is not drawn";
+
+  // Smaller than the window's font only where that would not show them all.
+  const int height = -logFont.lfHeight;
+  if (height < MulDiv(8, static_cast<int>(dpi), 72)) {
+    logFont.lfHeight = -(height + 1);
+    const HFONT larger = CreateFontIndirectW(&logFont);
+    SendMessageW(memo, WM_SETFONT, reinterpret_cast<WPARAM>(larger), FALSE);
+    HDC largerDc = GetDC(memo);
+    const HGDIOBJ before = SelectObject(largerDc, larger);
+    TEXTMETRICW largerMetrics{};
+    GetTextMetricsW(largerDc, &largerMetrics);
+    SelectObject(largerDc, before);
+    ReleaseDC(memo, largerDc);
+    RECT largerText{};
+    SendMessageW(memo, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&largerText));
+    const LRESULT largerLast = SendMessageW(memo, EM_POSFROMCHAR, SendMessageW(memo, EM_LINEINDEX, 27, 0), 0);
+    const bool allShown = SendMessageW(memo, EM_GETLINECOUNT, 0, 0) == 28 && largerLast != -1 &&
+                          static_cast<short>(HIWORD(largerLast)) + largerMetrics.tmHeight <= largerText.bottom;
+    SendMessageW(memo, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    DeleteObject(larger);
+    EXPECT_FALSE(allShown) << height + 1 << " pixels would show every line as well";
   }
 }
 
@@ -95,10 +195,7 @@ TEST_F(HelpWindowAlone, LayoutIsTheTablesAtTheWindowsDpi) {
   EXPECT_EQ(memo.top, probe::AtDpi(18, dpi));
   EXPECT_EQ(memo.right - memo.left, probe::AtDpi(425, dpi));
   EXPECT_EQ(memo.bottom - memo.top, probe::AtDpi(391, dpi));
-  LOGFONTW font{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Help->Memo1(), WM_GETFONT, 0, 0)), sizeof font, &font);
-  EXPECT_EQ(font.lfHeight, -MulDiv(8, static_cast<int>(dpi), 72));
-  EXPECT_STREQ(font.lfFaceName, L"Tahoma");
+  ExpectEveryLineInSight(Help->Memo1(), dpi);
 }
 
 TEST_F(HelpWindowAlone, LayoutAndFontFollowADpiChange) {
@@ -110,9 +207,7 @@ TEST_F(HelpWindowAlone, LayoutAndFontFollowADpiChange) {
   EXPECT_EQ(memo.top, probe::AtDpi(18, to));
   EXPECT_EQ(memo.right - memo.left, probe::AtDpi(425, to));
   EXPECT_EQ(memo.bottom - memo.top, probe::AtDpi(391, to));
-  LOGFONTW font{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Help->Memo1(), WM_GETFONT, 0, 0)), sizeof font, &font);
-  EXPECT_EQ(font.lfHeight, -MulDiv(8, static_cast<int>(to), 72));
+  ExpectEveryLineInSight(Help->Memo1(), to);
   // The place the system suggests for the new density is taken as it is.
   const RECT frame = probe::PlaceInParent(Help->Handle());
   EXPECT_EQ(frame.left, 30);

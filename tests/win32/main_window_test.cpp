@@ -6,6 +6,8 @@
 
 #include "app/main_window_controls.h"
 #include "app/windows_text.h"
+#include "core/dead_time_survey.h"
+#include "core/file_image.h"
 #include "tests/support/record_builder.h"
 
 #include <shlobj.h>
@@ -13,7 +15,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -444,6 +448,32 @@ TEST_F(MainWindow, ShowsAndReadsNumbersWithTheSeparatorItIsGiven) {
   EXPECT_EQ(Form->TipText("edtDT_Out"), L"");
 }
 
+// The window as the program makes it, with the separator of the prefix's locale; the run in a
+// prefix whose separator is a comma says so in BINX_EXPECTED_DECIMAL.
+TEST_F(MainWindow, InTheUsersLocaleShowsAndSavesNumbersWithItsSeparator) {
+  Form.reset();
+  Form = std::make_unique<TForm1>(Prompts, kTitle);
+  Prompts.Help = Form->HelpWindow().Handle();
+  ShowWindow(Form->Handle(), SW_SHOW);
+  Pump();
+  const char* expected = std::getenv("BINX_EXPECTED_DECIMAL");
+  const std::wstring separator = WideFromUtf8(expected != nullptr ? expected : ".");
+  EXPECT_EQ(Shown("edtDT_Out"), L"0" + separator + L"0");
+  Open(Utf8(Folder.Write(L"run.binx", BuildFile(8, {Osl({100, 200})}))));
+  Type("edtDT_Out", L"24" + separator + L"7");
+  Click("chkDTenabledOut");
+  const std::filesystem::path output = Folder.Path() / L"out.binx";
+  Prompts.SaveAnswers.push_back(Utf8(output));
+  Click("btnSave");
+  ASSERT_EQ(Prompts.Boxes.size(), 1U);
+  ASSERT_EQ(Prompts.Boxes[0].Kind, ScriptedPrompts::Box::Information) << Prompts.Boxes[0].Text;
+  binx::FileImage saved = binx::FileImage::FromBytes(probe::ReadAll(output));
+  const binx::DeadTimeSurvey survey = binx::SurveyDeadTime(saved, 8);
+  EXPECT_TRUE(survey.Found);
+  EXPECT_EQ(survey.RefDTenabled, 1);
+  EXPECT_EQ(survey.RefDeadTime, kDeadTime);
+}
+
 TEST_F(MainWindow, GreyedTextIsReadableEvenWhereTheSystemsGreyIsNot) {
   // A grey text of the system's that is hard to read on its face (about 2.3:1).
   struct FaintGrey {
@@ -583,6 +613,31 @@ TEST_F(MainWindow, AltF4ClosesTheActiveWindow) {
   EXPECT_FALSE(IsWindow(help));
 }
 
+TEST_F(MainWindow, EscapeHidesTheHelpWindowWhereItWasLeft) {
+  const HWND help = Form->HelpWindow().Handle();
+  Click("btnHelp");
+  ASSERT_TRUE(IsWindowVisible(help));
+  SetWindowPos(help, nullptr, 37, 41, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // The help window holds nothing that takes the keyboard, so its keys come to it.
+  const auto key = [this, help](UINT message) {
+    MSG msg{help, message, VK_ESCAPE, 1, static_cast<DWORD>(GetMessageTime()), {}};
+    if (!Form->PreTranslate(msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Pump();
+  };
+  key(WM_KEYDOWN);
+  key(WM_KEYUP);
+  EXPECT_FALSE(IsWindowVisible(help));
+  EXPECT_TRUE(IsWindow(help));
+  EXPECT_TRUE(IsWindowVisible(Form->Handle()));
+  Click("btnHelp");
+  EXPECT_TRUE(IsWindowVisible(help));
+  const RECT again = probe::PlaceInParent(help);
+  EXPECT_EQ(again.left, 37);
+  EXPECT_EQ(again.top, 41);
+}
 
 TEST_F(MainWindow, HelpShowsOneWindowOwnedByTheMainWindowAndStaysOpenThroughAnOpen) {
   Click("btnHelp");

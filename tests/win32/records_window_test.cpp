@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -444,8 +445,9 @@ struct PlaceCase {
   const char* Name;
   // The work area's left, top, right and bottom from O's and P's.
   std::function<RECT(const RECT& owner, SIZE preferred)> WorkArea;
-  bool FullSize;  // P fits
-  bool Beside;    // clear of O
+  bool FullSize;         // P fits
+  bool Beside;           // clear of O
+  bool ClearOfControls;  // clear of every control of O's, as high as the room below them
 };
 
 void PrintTo(const PlaceCase& row, std::ostream* out) { *out << row.Name; }
@@ -453,25 +455,60 @@ void PrintTo(const PlaceCase& row, std::ostream* out) { *out << row.Name; }
 const PlaceCase kPlaceCases[] = {
     {"RoomOnTheRight",
      [](const RECT& o, SIZE p) { return RECT{o.left - 4, o.top - 4, o.right + 8 + p.cx + 20, o.top + p.cy + 40}; },
-     true, true},
+     true, true, true},
     {"RoomOnlyOnTheLeft",
      [](const RECT& o, SIZE p) { return RECT{o.left - 8 - p.cx - 20, o.top - 4, o.right + 4, o.top + p.cy + 40}; },
-     true, true},
+     true, true, true},
     // A small screen, 1366 × 600 at 96 dpi, the main window at its left: narrowed beside it.
     {"SmallScreen",
      [](const RECT& o, SIZE) {
        const UINT dpi = probe::ExpectedDpi();
        return RECT{o.left, o.top, o.left + probe::AtDpi(1366, dpi), o.top + probe::AtDpi(600, dpi)};
      },
-     false, true},
-    // 1024 × 600: no usable room beside it, so over it.
+     false, true, true},
+    // 1024 × 600: no usable room beside it, so over it, below its controls.
     {"NoRoomBeside",
      [](const RECT& o, SIZE) {
        const UINT dpi = probe::ExpectedDpi();
        return RECT{o.left, o.top, o.left + probe::AtDpi(1024, dpi), o.top + probe::AtDpi(600, dpi)};
      },
-     false, false},
+     false, false, true},
+    // A 1280 × 800 screen at 144 dpi (853 × 533 at 96), the main window at its corner.
+    {"SmallScreenAt144Dpi",
+     [](const RECT& o, SIZE) {
+       const UINT dpi = probe::ExpectedDpi();
+       return RECT{o.left, o.top, o.left + probe::AtDpi(853, dpi), o.top + probe::AtDpi(533, dpi)};
+     },
+     false, false, true},
+    // 800 × 420: no room for a usable window beside the controls either, so over them.
+    {"NoRoomBesideTheControls",
+     [](const RECT& o, SIZE) {
+       const UINT dpi = probe::ExpectedDpi();
+       return RECT{o.left, o.top, o.left + probe::AtDpi(800, dpi), o.top + probe::AtDpi(420, dpi)};
+     },
+     false, false, false},
 };
+
+// Whether frame lies over a control of the main window's.
+bool OverAControl(HWND mainWindow, const RECT& frame) {
+  struct Search {
+    RECT Frame;
+    bool Found = false;
+  } search{frame};
+  EnumChildWindows(
+      mainWindow,
+      [](HWND child, LPARAM into) {
+        auto& found = *reinterpret_cast<Search*>(into);
+        RECT place{};
+        RECT overlap{};
+        if (IsWindowVisible(child) && GetWindowRect(child, &place) && IntersectRect(&overlap, &place, &found.Frame)) {
+          found.Found = true;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.Found;
+}
 
 class RecordsPlaced : public RecordsWindow, public ::testing::WithParamInterface<PlaceCase> {};
 
@@ -491,12 +528,20 @@ TEST_P(RecordsPlaced, FirstBesideTheMainWindowWithinTheWorkArea) {
   EXPECT_LE(frame.bottom, work.bottom);
   RECT overlap{};
   EXPECT_EQ(IntersectRect(&overlap, &frame, &owner) == FALSE, GetParam().Beside) << frame.left << "," << frame.top;
+  EXPECT_EQ(OverAControl(Form->Handle(), frame), !GetParam().ClearOfControls);
   if (GetParam().FullSize) {
     EXPECT_EQ(frame.right - frame.left, preferred.cx);
     EXPECT_EQ(frame.bottom - frame.top, preferred.cy);
-  } else {
+  } else if (GetParam().Beside || !GetParam().ClearOfControls) {
     EXPECT_EQ(frame.bottom - frame.top, work.bottom - work.top);
     EXPECT_LE(frame.right - frame.left, preferred.cx);
+  } else {
+    // Below the controls, down to the bottom of the work area, as wide as it asks for.
+    RECT controls{};
+    GetWindowRect(Form->Control("grpOutput"), &controls);
+    EXPECT_EQ(frame.bottom, work.bottom);
+    EXPECT_NEAR(frame.top - controls.bottom, probe::AtDpi(8, dpi), 2);
+    EXPECT_EQ(frame.right - frame.left, std::min(preferred.cx, work.right - work.left));
   }
   // The table and the plot share the client area below the lines above them.
   const RECT table = probe::PlaceInParent(Table());

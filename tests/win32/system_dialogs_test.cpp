@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -163,6 +164,65 @@ TEST_F(SystemDialogs, SaveStartsInTheFolderWithTheProposedNameAddsBinxAndAsksBef
   steps.push_back({true, [&](HWND dialog) { Confirm(dialog, L"out"); }});
   EXPECT_THAT(Dialogs.ChooseSavePath(nullptr, folderText, binx::app::Utf8FromWide(proposed.wstring())),
               Optional(binx::app::Utf8FromWide((Folder.Path() / L"out.binx").wstring())));
+}
+
+// A folder whose path is longer than MAX_PATH, as a file opened through a long path has, made
+// and removed through the \\?\ form.
+class LongFolder {
+ public:
+  explicit LongFolder(const std::filesystem::path& base) : Path(base.wstring()) {
+    while (Path.size() <= MAX_PATH + 20) {
+      Path += L"\\" + std::wstring(60, static_cast<wchar_t>(L'a' + Made.size()));
+      if (!CreateDirectoryW((L"\\\\?\\" + Path).c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) break;
+      Made.push_back(Path);
+    }
+  }
+  ~LongFolder() {
+    for (auto folder = Made.rbegin(); folder != Made.rend(); ++folder) {
+      DeleteFileW((L"\\\\?\\" + *folder + L"\\run_DTmod.binx").c_str());
+      RemoveDirectoryW((L"\\\\?\\" + *folder).c_str());
+    }
+  }
+  LongFolder(const LongFolder&) = delete;
+  LongFolder& operator=(const LongFolder&) = delete;
+
+  std::wstring Path;
+
+ private:
+  std::vector<std::wstring> Made;
+};
+
+std::wstring LongForm(const std::wstring& path) {
+  std::wstring longer(32768, L'\0');
+  longer.resize(GetLongPathNameW(path.c_str(), longer.data(), static_cast<DWORD>(longer.size())));
+  return longer;
+}
+
+TEST_F(SystemDialogs, SaveProposesTheFolderAndNameOfAFileWhosePathIsLongerThanMaxPath) {
+  const LongFolder folder(Folder.Path());
+  ASSERT_GT(folder.Path.size(), static_cast<std::size_t>(MAX_PATH));
+  const DWORD attributes = GetFileAttributesW((L"\\\\?\\" + folder.Path).c_str());
+  ASSERT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+
+  // The folder to start in, in a form the dialog takes, and the answer in the folder's long form.
+  const std::wstring start = binx::win32::DialogFolder(folder.Path + L"\\");
+  EXPECT_LT(start.size(), static_cast<std::size_t>(MAX_PATH)) << start;
+  EXPECT_EQ(LongForm(start), folder.Path + L"\\") << start;
+  EXPECT_EQ(binx::win32::WithLongFolder(start + L"run_DTmod.binx"), folder.Path + L"\\run_DTmod.binx");
+  const std::wstring plain = Folder.Path().wstring() + L"\\";
+  EXPECT_EQ(binx::win32::DialogFolder(plain), plain);
+
+  // Wine's dialog browses no folder whose long path reaches MAX_PATH (its shell folders parse
+  // into buffers of that size), so here only the name it proposes is seen.
+  std::wstring name;
+  steps.push_back({true, [&](HWND dialog) {
+    name = probe::Text(FileNameBox(dialog));
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  }});
+  EXPECT_EQ(Dialogs.ChooseSavePath(nullptr, binx::app::Utf8FromWide(folder.Path + L"\\"),
+                                   binx::app::Utf8FromWide(folder.Path + L"\\run_DTmod.binx")),
+            std::nullopt);
+  EXPECT_EQ(name, L"run_DTmod.binx");
 }
 
 }  // namespace

@@ -1,17 +1,23 @@
 #!/usr/bin/env bash
 # Runs a command under an X display of its own, for the windows' suite under Wine:
-#   WINEPREFIX=DIR with_xvfb.sh [--dpi N] CMD...
+#   WINEPREFIX=DIR with_xvfb.sh [--dpi N] [--decimal SEPARATOR] CMD...
 # Xvfb picks a free display itself. The prefix is the suite's alone: Wine's desktop process
 # keeps the display of the program that started it, so the prefix's server is ended with the
 # display. Wine finds Tahoma only in the prefix's own Fonts folder, so it is copied there from
 # fonts-wine. The prefix's logical density (LogPixels) is set to N, 96 unless told, and
-# BINX_EXPECTED_DPI tells the suite which one to expect.
+# BINX_EXPECTED_DPI tells the suite which one to expect. --decimal sets the decimal separator
+# of the prefix's user (sDecimal), as the regional settings do; without it the prefix's is
+# left as it is.
 set -euo pipefail
 dpi=96
-if [ "${1:-}" = --dpi ]; then
-  dpi=$2
-  shift 2
-fi
+decimal=
+while :; do
+  case "${1:-}" in
+    --dpi) dpi=$2; shift 2 ;;
+    --decimal) decimal=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
 : "${WINEPREFIX:?with_xvfb.sh needs WINEPREFIX}"
 export BINX_EXPECTED_DPI=$dpi
 
@@ -61,6 +67,9 @@ set_value() {
 for key in 'HKCU\Control Panel\Desktop' 'HKCC\Software\Fonts'; do
   set_value "$key" /v LogPixels /t REG_DWORD /d "$dpi"
 done
+if [ -n "$decimal" ]; then
+  set_value 'HKCU\Control Panel\International' /v sDecimal /t REG_SZ /d "$decimal"
+fi
 # Without a window manager Wine would wait two seconds for one at every window it hides.
 set_value 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N
 
