@@ -281,8 +281,9 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
   for (const Row& row : rows) {
     const Result r = RunCli(row.args, dir_.path());
     EXPECT_EQ(r.status, 2) << row.firstLine;
-    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] "
-                                                  "[--files-from LIST] FILE...\n"));
+    EXPECT_THAT(r.err, StartsWith(row.firstLine + "\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N]\n"
+                                                  "                         [--files-from LIST | --files0-from LIST] "
+                                                  "FILE...\n"));
     EXPECT_EQ(r.out, "") << row.firstLine;
     EXPECT_THAT(dir_.Names(), ElementsAre("in.binx")) << row.firstLine;
   }
@@ -350,15 +351,18 @@ TEST_F(Cli, EveryCommandHasItsHelpAndTheProgramItsVersion) {
   };
   const auto programHelp =
       AllOf(StartsWith("binx-deadtime-cli: checks and changes"), HasSubstr("rewrite INPUT OUTPUT --dead-time NS"),
-            HasSubstr("\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n"));
+            HasSubstr("\nUsage: binx-deadtime-cli survey [--format text|json] [--jobs N]\n"
+                      "                         [--files-from LIST | --files0-from LIST] FILE...\n"));
   const std::vector<Row> rows{
       {{"--help"}, programHelp},
       {{"-h"}, programHelp},
       {{"survey", "--help"},
-       StartsWith("Usage: binx-deadtime-cli survey [--format text|json] [--jobs N] [--files-from LIST] FILE...\n\n"
+       StartsWith("Usage: binx-deadtime-cli survey [--format text|json] [--jobs N]\n"
+                  "                         [--files-from LIST | --files0-from LIST] FILE...\n\n"
                   "Tells whether")},
       {{"records", "missing.binx", "-h"},
-       StartsWith("Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N] [--files-from LIST] FILE...\n\n"
+       StartsWith("Usage: binx-deadtime-cli records [--format tsv|json] [--jobs N]\n"
+                  "                         [--files-from LIST | --files0-from LIST] FILE...\n\n"
                   "Lists")},
       {{"rewrite", "missing.binx", "--help", "--unknown"},
        AllOf(StartsWith("Usage: binx-deadtime-cli rewrite INPUT OUTPUT (--dead-time NS | --no-correction)\n"),

@@ -258,6 +258,8 @@ TEST(WindowsCli, ADashIsRefusedWithTheNameOfTheFileCalledDash) {
   const Result r = RunCli({"rewrite", input, dash, "--no-correction"});
   EXPECT_EQ(r.status, 0U) << r.err;
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "-"));
+}
+
 // The lists Windows tools write: Notepad's UTF-8 with a byte order mark, PowerShell 5.1's
 // UTF-16LE, cmd's "dir /b > list.txt" in the ANSI code page; from a file and from standard
 // input, which must not end at a byte 0x1A (U+011A in UTF-16LE holds one).
@@ -327,6 +329,8 @@ TEST(WindowsCli, ListsInTheEncodingsWindowsToolsWrite) {
       }
     }
   }
+}
+
 // CON, AUX, COM1... name a device in every folder (under Wine AUX and COM1 are serial ports that
 // wait for ever): refused, whether written or read; NUL is written to.
 TEST(WindowsCli, ADeviceOfTheSystemIsNeitherWrittenNorRead) {
