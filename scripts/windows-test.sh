@@ -73,4 +73,4 @@ cmake --build "$build" --target setup
 setup=$(ls "$build"/binx-deadtime-*-setup.exe)
 ls -l "$setup"
 tests/win32/with_xvfb.sh tests/win32_e2e/installer_check.sh "$setup" "$build/installer/stage" \
-  "$build/tests/win32_e2e/inspector.exe" "$build/installer-check"
+  "$build/tests/win32_e2e/inspector.exe" "$build/win32/binx-deadtime.ico" "$build/installer-check"
