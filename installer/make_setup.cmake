@@ -13,6 +13,13 @@ endforeach()
 
 file(GLOB_RECURSE staged LIST_DIRECTORIES false RELATIVE ${STAGE} ${STAGE}/*)
 list(SORT staged)
+# The setup keeps each file's time; given SOURCE_DATE_EPOCH (as the zip takes it), that time,
+# so that two builds of one commit make the same setup.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  foreach(relative IN LISTS staged)
+    execute_process(COMMAND touch -h -d @$ENV{SOURCE_DATE_EPOCH} ${STAGE}/${relative} COMMAND_ERROR_IS_FATAL ANY)
+  endforeach()
+endif()
 set(install_lines "")
 set(uninstall_lines "")
 set(folders "")

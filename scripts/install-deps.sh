@@ -15,7 +15,7 @@ elif [ "${1:-run}" = test ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
              xvfb xauth xdotool imagemagick x11-apps libx11-dev time
              desktop-file-utils appstream shared-mime-info libglib2.0-bin libxml2-utils
-             r-base-core r-cran-luminescence dpkg-dev fakeroot lintian file bash-completion
+             r-base-core r-cran-luminescence dpkg-dev fakeroot lintian file bash-completion git
              exfat-fuse exfatprogs fusefat dosfstools fuse3 e2fsprogs)
 fi
 

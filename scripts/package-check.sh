@@ -2,8 +2,9 @@
 # Builds the two Debian packages and checks them as a user would get them: lintian first, then
 # each package unpacked on its own, the command line's without the window's, its programs, the
 # example files and the manual pages. Needs no display. Last, the window's program is built
-# again with a new time on its icon and must come out the same bytes.
-# Usage: scripts/package-check.sh [BUILD_DIR]   (default build/package)
+# again with a new time on its icon and must come out the same bytes, and both packages are
+# made again from nothing in a second folder and must come out the same bytes.
+# Usage: scripts/package-check.sh [BUILD_DIR]   (default build/package; BUILD_DIR-again too)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,27 +17,40 @@ fail() {
 
 scripts/install-deps.sh test
 
+# Every time stamp the packages hold (their members', the manual pages' dates) is the last
+# commit's, so that one commit makes the same bytes wherever and whenever it is built.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+    SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) ||
+        fail "not a git checkout: give SOURCE_DATE_EPOCH (seconds since 1970) yourself"
+fi
+export SOURCE_DATE_EPOCH
+
 # The hardening a Debian package build gets (fortified functions, read-only relocations bound
 # at start), without its -O2 and -g, which the Release build type sets its own way.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all DEB_CXXFLAGS_MAINT_STRIP="-g -O2"
 cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBINX_TESTS=OFF -DBINX_BENCH=OFF \
-    -DBINX_FUZZ=OFF -DBINX_GUI=ON -DBINX_WERROR=ON \
-    "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
-cmake --build "$build" --parallel 2
+# Builds both packages in a folder; their names go to cli_deb and window_deb.
+make_packages() {
+    local folder=$1
+    cmake -S . -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBINX_TESTS=OFF -DBINX_BENCH=OFF \
+        -DBINX_FUZZ=OFF -DBINX_GUI=ON -DBINX_WERROR=ON \
+        "-DCMAKE_CXX_FLAGS=$cxxflags" "-DCMAKE_EXE_LINKER_FLAGS=$ldflags"
+    cmake --build "$folder" --parallel 2
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[[ -n $version ]] || fail "no project version in $build/CMakeCache.txt"
-arch=$(dpkg --print-architecture)
-cli_deb=$build/binx-deadtime-cli_${version}_$arch.deb
-window_deb=$build/binx-deadtime_${version}_$arch.deb
-rm -f "$cli_deb" "$window_deb"
-(cd "$build" && cpack -G DEB)
-for deb in "$cli_deb" "$window_deb"; do
-    [[ -f $deb ]] || fail "cpack made no $deb"
-done
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$folder/CMakeCache.txt")
+    [[ -n $version ]] || fail "no project version in $folder/CMakeCache.txt"
+    arch=$(dpkg --print-architecture)
+    cli_deb=$folder/binx-deadtime-cli_${version}_$arch.deb
+    window_deb=$folder/binx-deadtime_${version}_$arch.deb
+    rm -f "$cli_deb" "$window_deb"
+    (cd "$folder" && cpack -G DEB)
+    for deb in "$cli_deb" "$window_deb"; do
+        [[ -f $deb ]] || fail "cpack made no $deb"
+    done
+}
+make_packages "$build"
 
 for deb in "$cli_deb" "$window_deb"; do
     # Warnings too, at the pedantic level: the packages have none, and one that appears is a
@@ -122,5 +136,14 @@ touch -d @"$icon_time" "$icon"
 [[ $(stat -c %Y.%y "$compiled") != "$compiled_time" ]] || fail "touching $icon did not compile the resources again"
 after=$(sha256sum <"$built")
 [[ $before == "$after" ]] || fail "binx-deadtime differs after its icon was touched"
+
+# Two builds of one commit make the same packages, to the byte: the second from nothing in a
+# folder of another name, with no compiler cache that could hand the first build's objects on.
+first_cli_deb=$cli_deb first_window_deb=$window_deb
+rm -rf "$build-again"
+CCACHE_DISABLE=1 make_packages "$build-again"
+cmp "$first_cli_deb" "$cli_deb" || fail "$first_cli_deb and $cli_deb, of one commit, differ"
+cmp "$first_window_deb" "$window_deb" || fail "$first_window_deb and $window_deb, of one commit, differ"
+cli_deb=$first_cli_deb window_deb=$first_window_deb
 
 echo "package-check: $cli_deb and $window_deb passed"

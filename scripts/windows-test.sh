@@ -3,11 +3,21 @@
 # for 64-bit Windows with MinGW-w64, runs the suites under Wine, compares the Windows command line
 # with the Linux one, drives the real window from outside, and packs both programs and the
 # example files into a zip and a per-user setup, which it installs and uninstalls in a fresh
-# Wine prefix.
+# Wine prefix. Last, the programs, the zip and the setup are made again from nothing in a second
+# folder and must come out the same bytes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh windows
+
+# The zip's times, the setup's and the stripped programs' own are the last commit's.
+if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null) || {
+    echo "not a git checkout: give SOURCE_DATE_EPOCH (seconds since 1970) yourself" >&2
+    exit 1
+  }
+fi
+export SOURCE_DATE_EPOCH
 
 build=build/windows
 # One Wine prefix per build folder, made before anything runs in it; quiet and without a display.
@@ -73,4 +83,35 @@ cmake --build "$build" --target setup
 setup=$(ls "$build"/binx-deadtime-*-setup.exe)
 ls -l "$setup"
 tests/win32/with_xvfb.sh tests/win32_e2e/installer_check.sh "$setup" "$build/installer/stage" \
-  "$build/tests/win32_e2e/inspector.exe" "$build/installer-check"
+  "$build/tests/win32_e2e/inspector.exe" "$build/win32/binx-deadtime.ico" "$build/installer-check"
+
+# Two builds of one commit make the same programs, zip and setup, to the byte: the second from
+# nothing in a folder of another name, without the suites, and with no compiler cache that
+# could hand the first build's objects on.
+again=build/windows-again
+rm -rf "$again"
+export CCACHE_DISABLE=1
+cmake -S . -B "$again" -G Ninja --toolchain cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DBINX_WERROR=ON -DBINX_TESTS=OFF
+cmake --build "$again" --parallel 2 --target setup
+(cd "$again" && cpack -G ZIP)
+for made in installer/stage/bin/binx-deadtime.exe installer/stage/bin/binx-deadtime-cli.exe \
+            "$(basename "$zip")" "$(basename "$setup")"; do
+  if ! cmp "$build/$made" "$again/$made"; then
+    echo "$build/$made and $again/$made, of one commit, differ" >&2
+    exit 1
+  fi
+done
+# Linked again, as they are, the programs of the build folder are the same bytes too: the
+# linker writes no time into them.
+for program in cli/binx-deadtime-cli.exe win32/binx-deadtime.exe; do
+  mv "$again/$program" "$again/$program.first"
+done
+cmake --build "$again" --target binx-deadtime-cli binx-deadtime-win
+for program in cli/binx-deadtime-cli.exe win32/binx-deadtime.exe; do
+  if ! cmp "$again/$program.first" "$again/$program"; then
+    echo "$again/$program differs from itself linked again" >&2
+    exit 1
+  fi
+done
+echo "windows-test: the programs, $(basename "$zip") and $(basename "$setup") came out the same from two builds"
