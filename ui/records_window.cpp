@@ -54,11 +54,16 @@ QString Sentence(const std::string& message) { return binx::ui::FromUtf8(binx::a
 
 }  // namespace
 
-QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame) {
+QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame,
+                        const QRect& ownerControls) {
+  const std::optional<binx::app::ScreenRect> controls =
+      ownerControls.isEmpty() ? std::nullopt
+                              : std::optional<binx::app::ScreenRect>(binx::app::ScreenRect{
+                                    ownerControls.x(), ownerControls.y(), ownerControls.width(), ownerControls.height()});
   const binx::app::ScreenRect frame = binx::app::FirstRecordsFrame(
       {available.x(), available.y(), available.width(), available.height()},
       {ownerFrame.x(), ownerFrame.y(), ownerFrame.width(), ownerFrame.height()}, preferredFrame.width(),
-      preferredFrame.height());
+      preferredFrame.height(), 1.0, controls);
   return {frame.X, frame.Y, frame.Width, frame.Height};
 }
 
@@ -233,8 +238,14 @@ void TfrmRecords::PlaceBesideOwner() {
   if (owner == nullptr || owner->screen() == nullptr) return;
   // Before the first show the window has no frame of its own; the owner's is the best guess.
   const QSize frame = owner->frameGeometry().size() - owner->geometry().size();
-  const QRect placed =
-      FirstRecordsFrame(owner->screen()->availableGeometry(), owner->frameGeometry(), kPreferredSize + frame);
+  // Where the owner's controls are, so that a window that cannot go beside the owner leaves them
+  // free where it can: in front of its owner, it would hide them until moved away.
+  QRect controls;
+  for (const QWidget* child : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (!child->isWindow() && child->isVisible()) controls |= QRect(child->mapToGlobal(QPoint(0, 0)), child->size());
+  }
+  const QRect placed = FirstRecordsFrame(owner->screen()->availableGeometry(), owner->frameGeometry(),
+                                         kPreferredSize + frame, controls);
   resize(placed.size() - frame);
   move(placed.topLeft());
 }

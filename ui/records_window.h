@@ -26,8 +26,10 @@ namespace binx::app {
 struct OpenedFile;
 }
 
-// binx::app::FirstRecordsFrame in Qt's device-independent pixels, the same at any scaling.
-[[nodiscard]] QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame);
+// binx::app::FirstRecordsFrame in Qt's device-independent pixels, the same at any scaling; an
+// empty ownerControls where the owner shows none.
+[[nodiscard]] QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const QSize& preferredFrame,
+                                      const QRect& ownerControls = {});
 
 // The records of the file the main window describes, one row each, with the counts of the
 // selected record as stored and as the next save would write them.

@@ -118,6 +118,7 @@ class tst_RecordsView : public QObject {
   void legendSaysHowTheSavedCountsAreComputed();
   void firstFrameFitsTheScreenBesideTheOwner_data();
   void firstFrameFitsTheScreenBesideTheOwner();
+  void firstFrameLeavesTheOwnersControlsFreeWhereItCannotGoBeside();
   void opensBesideItsOwnerAndEscapeClosesIt();
   void sortArrowLeavesEveryTitleWhole();
   void copyIsAnActionOfTheTableAndItsMenu();
@@ -543,6 +544,19 @@ void tst_RecordsView::firstFrameFitsTheScreenBesideTheOwner() {
   QVERIFY(available.contains(frame));
   const bool roomBeside = std::max(available.right() - owner.right(), owner.left() - available.left()) >= 420 + 8;
   QCOMPARE(frame.intersects(owner), !roomBeside);
+}
+
+// 1280 × 800 pixels at 1.5, the main window where it sits at 144 dpi: no room beside it, and the
+// records window, in front of its owner, must leave "Correct and save" and the rest free.
+void tst_RecordsView::firstFrameLeavesTheOwnersControlsFreeWhereItCannotGoBeside() {
+  const QRect available(0, 0, 853, 533);
+  const QRect owner(67, 67, 711, 377);
+  const QRect controls(86, 97, 667, 321);
+  const QRect frame = FirstRecordsFrame(available, owner, QSize(800, 670), controls);
+  QVERIFY(available.contains(frame));
+  QVERIFY2(!frame.intersects(controls), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y())
+                                                        .arg(frame.width()).arg(frame.height())));
+  QVERIFY(frame.width() >= 420);
 }
 
 void tst_RecordsView::opensBesideItsOwnerAndEscapeClosesIt() {
