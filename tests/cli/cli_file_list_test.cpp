@@ -3,6 +3,7 @@
 // and NUL-separated names.
 #include "tests/app/temp_dir.h"
 #include "tests/cli/run_cli.h"
+#include "tests/cli/utf16_bytes.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -25,22 +26,11 @@ using testing::Result;
 using testing::RunCli;
 using testing::RunProgram;
 using testing::TempDir;
+using testing::Utf16;
 using testing::WriteBytes;
 
 const std::string kMuller = "M\xC3\xBCller.binx";
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
-
-// Each unit in little or big endian order, after its byte order mark.
-std::string Utf16(std::u16string_view text, bool little = true) {
-  std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-  for (const char16_t unit : text) {
-    const char low = static_cast<char>(unit & 0xFF);
-    const char high = static_cast<char>(unit >> 8);
-    bytes += little ? low : high;
-    bytes += little ? high : low;
-  }
-  return bytes;
-}
 
 struct Row {
   const char* name;

@@ -3,6 +3,7 @@
 #include "app/path_text.h"
 #include "app/windows_text.h"
 #include "tests/app/temp_dir.h"
+#include "tests/cli/windows_quoting.h"
 #include "tests/support/record_builder.h"
 
 #include <gmock/gmock.h>
@@ -27,6 +28,7 @@ using ::testing::StartsWith;
 using testing::BuildFile;
 using testing::ReadBytes;
 using testing::Osl;
+using testing::Quoted;
 using testing::TempDir;
 using testing::WriteBytes;
 
@@ -35,23 +37,6 @@ struct Result {
   std::string out;
   std::string err;
 };
-
-// Quoted as CommandLineToArgvW and the C runtime read it back.
-std::wstring Quoted(const std::wstring& word) {
-  std::wstring text = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : word) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    text += c;
-  }
-  text.append(2 * backslashes, L'\\');
-  return text + L"\"";
-}
 
 HANDLE Inheritable(HANDLE handle) {
   ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);

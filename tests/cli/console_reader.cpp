@@ -10,6 +10,8 @@
 // status on the first line, and below it the screen's lines from the top down to the cursor,
 // each without the blanks the console fills it up with. Exit status 1 when the program could
 // not be run or did not end within a minute, 2 for a wrong command line.
+#include "windows_quoting.h"
+
 #include <windows.h>
 
 #include <cstdio>
@@ -17,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+using binx::testing::Quoted;
 
 constexpr SHORT kColumns = 400;
 constexpr SHORT kRows = 200;
@@ -28,23 +32,6 @@ std::string Utf8(const std::wstring& wide) {
   std::string text(static_cast<std::size_t>(n), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr, nullptr);
   return text;
-}
-
-// Quoted as CommandLineToArgvW and the C runtime read it back.
-std::wstring Quoted(const std::wstring& word) {
-  std::wstring text = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : word) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    text.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    text += c;
-  }
-  text.append(2 * backslashes, L'\\');
-  return text + L"\"";
 }
 
 int Fail(const char* what) {

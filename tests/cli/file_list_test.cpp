@@ -2,6 +2,7 @@
 // rules of a system that counts UTF-16 units and reads lists in a code page (Windows), here
 // Latin-1 with one byte left undefined.
 #include "cli/file_list.h"
+#include "utf16_bytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ namespace {
 using ::testing::ElementsAreArray;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
+using binx::testing::Utf16;
 
 std::optional<std::string> Latin1ToUtf8(std::string_view bytes) {
   std::string text;
@@ -42,18 +44,6 @@ constexpr ListSeparator kLines = ListSeparator::LineEnd;
 constexpr ListSeparator kNuls = ListSeparator::Nul;
 
 const std::string kUtf8Mark = "\xEF\xBB\xBF";
-
-// Each unit in little or big endian order, after its byte order mark.
-std::string Utf16(std::u16string_view text, bool little = true) {
-  std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
-  for (const char16_t unit : text) {
-    const char low = static_cast<char>(unit & 0xFF);
-    const char high = static_cast<char>(unit >> 8);
-    bytes += little ? low : high;
-    bytes += little ? high : low;
-  }
-  return bytes;
-}
 
 std::string Times(std::size_t count, std::string_view piece) {
   std::string text;
