@@ -212,7 +212,10 @@ class ListReader {
   std::string NameOf(std::size_t number, std::string bytes, std::size_t unit) {
     if (separator_ == ListSeparator::LineEnd && bytes.size() >= unit) {
       const bool carriageReturn = unit == 1 ? bytes.back() == '\r' : UnitAt(bytes, bytes.size() - 2, encoding_) == '\r';
-      if (carriageReturn) bytes.resize(bytes.size() - unit);
+      // pop_back, not resize: g++ 12 at -O3 takes the resize for an overlapping copy (-Wrestrict).
+      if (carriageReturn) {
+        for (std::size_t i = 0; i < unit; ++i) bytes.pop_back();
+      }
     }
     if (IsUtf16(encoding_)) {
       std::optional<std::string> name = Utf8FromUtf16(bytes, encoding_);
