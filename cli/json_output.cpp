@@ -15,6 +15,8 @@ namespace binx::cli {
 namespace {
 
 // JSON has no words for NaN and the infinities: the numbers are null, and a key says which.
+const char* NonfiniteName(double value) { return std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf"; }
+
 void PutDeadTime(Json& object, float seconds) {
   const double exact = static_cast<double>(seconds);
   if (std::isfinite(exact)) {
@@ -24,7 +26,7 @@ void PutDeadTime(Json& object, float seconds) {
   }
   object["dead_time_s"] = nullptr;
   object["dead_time_ns"] = nullptr;
-  object["dead_time_nonfinite"] = std::isnan(exact) ? "nan" : exact > 0 ? "inf" : "-inf";
+  object["dead_time_nonfinite"] = NonfiniteName(exact);
 }
 
 // Null (nullptr) for a record that is not compared.
@@ -200,7 +202,7 @@ void AddDeadTime(ObjectText& object, float seconds, RecordsObjectWriter::DeadTim
   if (!std::isfinite(exact)) {
     object.Null("dead_time_s");
     object.Null("dead_time_ns");
-    object.Text("dead_time_nonfinite", std::isnan(exact) ? "nan" : exact > 0 ? "inf" : "-inf");
+    object.Text("dead_time_nonfinite", NonfiniteName(exact));
     return;
   }
   const auto bits = std::bit_cast<std::uint32_t>(seconds);
