@@ -144,3 +144,130 @@ TEST_F(RecordsTableTest, CopiesRowsAsTabSeparatedLinesUnderTheTitles) {
 
 }  // namespace
 }  // namespace binx::app
+
+namespace binx::app {
+namespace {
+
+using ::testing::ElementsAre;
+
+RecordImpact Figures(std::int64_t number, double peakRate, double deadFractionNew, double largestChange) {
+  RecordImpact impact;
+  impact.Number = number;
+  impact.Correctable = true;
+  impact.ChannelTimeSeconds = 0.2;
+  impact.PeakRateCps = peakRate;
+  impact.PeakChannel = 1;
+  impact.DeadFractionStored = 0.0;
+  impact.DeadFractionNew = deadFractionNew;
+  impact.LargestChangePercent = largestChange;
+  impact.LargestChangeChannel = 1;
+  impact.TotalChangePercent = largestChange / 2;
+  return impact;
+}
+
+// Four OSL records that agree, each lit otherwise, then an XRF record that takes no correction.
+class RecordsTableImpactTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RecordFields xrf = Osl({5, 6});
+    xrf.MeasType = 13;
+    std::vector<RecordFields> records;
+    const std::uint8_t sources[] = {4, 2, 7, 200};
+    const float powers[] = {90.0F, 12.3F, 0.5F, 100.0F};
+    for (int i = 0; i < 4; ++i) records.push_back(Stimulated(Osl({100, 200}, 1, 24.7e-9F), sources[i], powers[i]));
+    records.push_back(Stimulated(xrf, 0, 0.0F));
+    File = OpenedFile{"run.binx", 7, FileImage::FromBytes(BuildFile(7, records)), {}};
+    Table.SetListing(ListRecords(File), &File, ",");
+    Table.SetOutputSettings(true, 24.7L);
+    RecordImpact none;
+    none.Number = 5;
+    Table.SetImpacts({Figures(1, 1.5e6, 0.037, 3.8), Figures(2, 400.0, 0.00001, 0.0001),
+                      Figures(3, 2.5e7, 0.6175, -14.09), Figures(4, 9000.5, 0.0002, 0.02), none});
+  }
+
+  std::vector<std::string> Column(int column) const {
+    std::vector<std::string> texts;
+    for (std::size_t row = 0; row < Table.Size(); ++row) texts.push_back(Table.Text(row, column));
+    return texts;
+  }
+
+  std::vector<bool> Marks() const {
+    std::vector<bool> marks;
+    for (std::size_t row = 0; row < Table.Size(); ++row) marks.push_back(Table.Marked(row));
+    return marks;
+  }
+
+  OpenedFile File;
+  RecordsTable Table;
+};
+
+TEST_F(RecordsTableImpactTest, ShowsTheStimulationAndTheFiguresWithADashWhereThereAreNone) {
+  EXPECT_THAT(Column(ColLightSource),
+              ElementsAre("4 blue diodes", "2 IR diodes/IR laser", "7 IR laser (single grain)", "200 -", "0 none"));
+  EXPECT_THAT(Column(ColLightPower), ElementsAre("90", "12,3", "0,5", "100", "0"));
+  EXPECT_THAT(Column(ColChannelTime), ElementsAre("0,2", "0,2", "0,2", "0,2", "-"));
+  EXPECT_THAT(Column(ColPeakRate), ElementsAre("1500000", "400", "25000000", "9000", "-"));
+  EXPECT_THAT(Column(ColDeadFractionStored), ElementsAre("0,0000", "0,0000", "0,0000", "0,0000", "-"));
+  EXPECT_THAT(Column(ColDeadFractionNew), ElementsAre("0,0370", "0,0000", "0,6175", "0,0002", "-"));
+  EXPECT_THAT(Column(ColLargestChange), ElementsAre("3,800", "0,000", "-14,090", "0,020", "-"));
+  EXPECT_THAT(Column(ColSummedChange), ElementsAre("1,900", "0,000", "-7,045", "0,010", "-"));
+  EXPECT_STREQ(RecordsColumnTitle(ColPeakRate), "peak rate (cps)");
+  EXPECT_TRUE(LeftAligned(ColLightSource));
+  EXPECT_FALSE(LeftAligned(ColLargestChange));
+}
+
+TEST_F(RecordsTableImpactTest, SortsTheFiguresAsNumbersWithTheAbsentLast) {
+  const struct {
+    int column;
+    bool descending;
+    std::vector<std::size_t> rows;
+  } cases[] = {
+      // 400 < 9000.5 < 1.5e6 < 2.5e7: as text "25000000" would sort before "400".
+      {ColPeakRate, false, {1, 3, 0, 2, 4}},
+      {ColPeakRate, true, {4, 2, 0, 3, 1}},
+      {ColLargestChange, false, {2, 1, 3, 0, 4}},
+      {ColDeadFractionNew, true, {4, 2, 0, 3, 1}},
+      {ColLightPower, false, {4, 2, 1, 0, 3}},
+      {ColLightSource, false, {4, 1, 0, 2, 3}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THAT(Table.ShownRows(c.column, c.descending, false), ElementsAreArray(c.rows))
+        << RecordsColumnTitle(c.column) << (c.descending ? " down" : " up");
+  }
+}
+
+TEST_F(RecordsTableImpactTest, MarksByTheThresholdsTheCallerSets) {
+  // Defaults: a change of 1 % or a load of 0.5.
+  EXPECT_THAT(Marks(), ElementsAre(true, false, true, false, false));
+  EXPECT_THAT(Table.ToolTip(2, ColRecord), HasSubstr("by -14,090 %"));
+  Table.SetMarkThresholds(MarkThresholds{0.7, 20.0});
+  EXPECT_THAT(Marks(), ElementsAre(false, false, false, false, false));
+  Table.SetMarkThresholds(MarkThresholds{0.0001, 0.01});
+  EXPECT_THAT(Marks(), ElementsAre(true, false, true, true, false));
+  EXPECT_THAT(Table.ShownRows(ColRecord, false, true), ElementsAre(0U, 2U, 3U));
+}
+
+TEST_F(RecordsTableImpactTest, ASaveFailureTheFiguresFoundMarksTheRowAndFillsTheRewriteColumn) {
+  std::vector<RecordImpact> impacts = Table.Impacts();
+  for (RecordImpact& impact : impacts) {
+    if (impact.Correctable) impact.SaveFailure = "Corrected count out of range in record " + std::to_string(impact.Number);
+  }
+  Table.SetImpacts(impacts);
+  EXPECT_THAT(Marks(), ElementsAre(true, true, true, true, false));
+  EXPECT_EQ(Table.Text(1, ColRewrite), "Corrected count out of range in record 2");
+  EXPECT_EQ(Table.ToolTip(1, ColRewrite),
+            "A save with the Output settings as they stand fails on it: Corrected count out of range in record 2.");
+  // The column fits the longest of its texts.
+  EXPECT_EQ(Table.WidestText(ColRewrite), "Corrected count out of range in record 1");
+  EXPECT_EQ(Table.WidestText(ColLightSource), "7 IR laser (single grain)");
+}
+
+TEST_F(RecordsTableImpactTest, NewSettingsOrANewListingDropTheFigures) {
+  Table.SetOutputSettings(true, 30.0L);
+  EXPECT_THAT(Table.Impacts(), IsEmpty());
+  EXPECT_THAT(Column(ColPeakRate), ElementsAre("-", "-", "-", "-", "-"));
+  EXPECT_THAT(Marks(), ElementsAre(false, false, false, false, false));
+}
+
+}  // namespace
+}  // namespace binx::app

@@ -221,3 +221,151 @@ TEST(RecordsViewLegend, SaysHowTheSavedCountsAreComputed) {
 
 }  // namespace
 }  // namespace binx::app
+
+namespace binx::app {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+// The figures a save's walk gives a record, made by hand: the marks are decided here, the
+// figures elsewhere.
+RecordImpact Figures(std::int64_t number, std::optional<double> deadFractionNew, std::optional<double> largestChange,
+                     std::optional<std::string> saveFailure = std::nullopt) {
+  RecordImpact impact;
+  impact.Number = number;
+  impact.Correctable = true;
+  impact.PeakChannel = 2;
+  impact.DeadFractionNew = deadFractionNew;
+  impact.LargestChangePercent = largestChange;
+  impact.LargestChangeChannel = 3;
+  impact.SaveFailure = std::move(saveFailure);
+  return impact;
+}
+
+const char* const kOutOfRange = "Corrected count out of range in record 1";
+
+TEST(RecordsViewImpactMarks, MarksEveryReasonASaveStopsAndTheFiguresFromTheirThresholds) {
+  const OpenedFile file = Opened({Osl({5, 6, 7}, 1, 5e-9F), Osl({5, 6, 7}, 1, 6e-9F), Osl({}, 1, 5e-9F)});
+  const RecordListing listing = ListRecords(file);
+  const ListedRecord& reference = listing.Records[0];
+  const ListedRecord& differing = listing.Records[1];
+  const ListedRecord& noPoints = listing.Records[2];
+  const MarkThresholds defaults;
+  const struct {
+    const char* name;
+    const ListedRecord* record;
+    std::optional<RecordImpact> impact;
+    MarkThresholds thresholds;
+    std::vector<MarkKind> kinds;
+  } cases[] = {
+      {"without figures, as before", &reference, std::nullopt, defaults, {}},
+      {"below both thresholds", &reference, Figures(1, 0.4999, 0.999), defaults, {}},
+      {"at the load threshold", &reference, Figures(1, 0.5, 0.0), defaults, {MarkKind::LoadHigh}},
+      {"a change of exactly 1 %", &reference, Figures(1, 0.0, 1.0), defaults, {MarkKind::ChangeLarge}},
+      {"a change down counts by its size", &reference, Figures(1, 0.0, -14.09), defaults, {MarkKind::ChangeLarge}},
+      {"thresholds the user set", &reference, Figures(1, 0.3, 0.2), MarkThresholds{0.25, 0.1},
+       {MarkKind::LoadHigh, MarkKind::ChangeLarge}},
+      {"a count out of range stops the save", &reference, Figures(1, 0.2, 50.0, kOutOfRange), defaults,
+       {MarkKind::SaveFails}},
+      {"disagrees and fails", &differing, Figures(2, std::nullopt, std::nullopt, kOutOfRange), defaults,
+       {MarkKind::DeadTimeDiffers, MarkKind::SaveFails}},
+      {"stops every save, once", &noPoints, Figures(3, std::nullopt, std::nullopt, "no points"), defaults,
+       {MarkKind::StopsEverySave}},
+  };
+  for (const auto& c : cases) {
+    const RecordImpact* impact = c.impact ? &*c.impact : nullptr;
+    EXPECT_THAT(MarkKinds(*c.record, impact, c.thresholds), ElementsAreArray(c.kinds)) << c.name;
+    EXPECT_EQ(IsMarked(*c.record, impact, c.thresholds), !c.kinds.empty()) << c.name;
+  }
+}
+
+TEST(RecordsViewImpactMarks, FiguresOfAnotherRecordMarkNothing) {
+  const OpenedFile file = Opened({Osl({5}, 1, 5e-9F), Osl({5}, 1, 5e-9F)});
+  const RecordListing listing = ListRecords(file);
+  const std::vector<RecordImpact> stale = {Figures(2, 0.9, 50.0), Figures(1, 0.9, 50.0)};
+  EXPECT_EQ(ImpactOf(stale, listing, 0), nullptr);
+  EXPECT_EQ(ImpactOf(stale, listing, 1), nullptr);
+  EXPECT_EQ(ImpactOf({Figures(1, 0.9, 50.0)}, listing, 1), nullptr);
+  const std::vector<RecordImpact> fresh = {Figures(1, 0.9, 50.0), Figures(2, 0.9, 50.0)};
+  EXPECT_EQ(ImpactOf(fresh, listing, 1), &fresh[1]);
+}
+
+// Four records that agree, each with a count a save would take out of range: nothing agrees
+// in a useful sense, and the filter must show all four.
+TEST(RecordsViewImpactCountLine, CountsEveryReasonASaveStopsAndWhatTheFiguresMark) {
+  const OpenedFile file = Opened({Osl({5}, 1, 5e-9F), Osl({5}, 1, 5e-9F), Osl({5}, 1, 6e-9F), Osl({5}, 1, 5e-9F)});
+  const RecordListing listing = ListRecords(file);
+  const auto failing = [](std::int64_t n) { return Figures(n, std::nullopt, std::nullopt, kOutOfRange); };
+  const struct {
+    const char* name;
+    std::vector<RecordImpact> impacts;
+    MarkThresholds thresholds;
+    const char* line;
+    const char* empty;
+  } cases[] = {
+      {"without figures, as before", {}, {}, "1 of 4 records disagrees with record 1", ""},
+      {"all four fail", {failing(1), failing(2), failing(3), failing(4)}, {},
+       "1 of 4 records disagrees with record 1; 4 stop a save", ""},
+      {"changes and loads", {Figures(1, 0.6, 2.0), Figures(2, 0.1, -3.5), Figures(3, 0.0, 0.5), Figures(4, 0.7, 0.2)},
+       {}, "1 of 4 records disagrees with record 1; 2 change a count by 1 % or more; 2 load a channel to 0,5 or more",
+       ""},
+      {"one at a threshold the user set", {Figures(1, 0.1, 0.3), Figures(2, 0.0, 0.0), Figures(3, 0.0, 0.0),
+                                           Figures(4, 0.0, 0.0)},
+       MarkThresholds{0.5, 0.25}, "1 of 4 records disagrees with record 1; 1 changes a count by 0,25 % or more", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RecordsCountLine(listing, c.impacts, c.thresholds, ".", ","), c.line) << c.name;
+    EXPECT_EQ(EmptyTableText(listing, c.impacts, c.thresholds, true, ","), c.empty) << c.name;
+  }
+}
+
+TEST(RecordsViewImpactCountLine, SaysNothingIsMarkedOnlyWhenNothingIs) {
+  const OpenedFile file = Opened({Osl({5}, 1, 5e-9F), Osl({5}, 1, 5e-9F), Osl({5}, 1, 5e-9F), Osl({5}, 1, 5e-9F)});
+  const RecordListing listing = ListRecords(file);
+  std::vector<RecordImpact> quiet;
+  for (std::int64_t n = 1; n <= 4; ++n) quiet.push_back(Figures(n, 0.01, 0.2));
+  EXPECT_EQ(RecordsCountLine(listing, quiet, {}, ",", "."), "All 4 records agree with record 1");
+  EXPECT_EQ(EmptyTableText(listing, quiet, {}, true, "."),
+            "No record is shown: none disagrees with record 1, stops a save, changes a count by 1 % or more or loads "
+            "a channel to 0.5 or more.");
+  EXPECT_EQ(EmptyTableText(listing, quiet, {}, false, "."), "");
+  std::vector<RecordImpact> failing = quiet;
+  for (RecordImpact& impact : failing) impact.SaveFailure = kOutOfRange;
+  EXPECT_EQ(RecordsCountLine(listing, failing, {}, ",", "."), "None of 4 records disagrees with record 1; 4 stop a save");
+  EXPECT_EQ(EmptyTableText(listing, failing, {}, true, "."), "");
+  failing[2].SaveFailure.reset();
+  EXPECT_EQ(RecordsCountLine(listing, failing, {}, ",", "."), "None of 4 records disagrees with record 1; 3 stop a save");
+}
+
+TEST(RecordsViewImpactReason, NamesTheValueThatDiffersAndTheFigureThatReachedItsThreshold) {
+  const OpenedFile file = Opened({Osl({5}, 1, 24.7e-9F), Osl({5}, 0, 24.7e-9F), Osl({5}, 1, 30e-9F), Osl({5}, 0, 0.0F),
+                                  Osl({5}, 1, binx::testing::FloatFromBits(binx::testing::BitsOf(24.7e-9F) + 1)), Osl({5}, 1, 24.7e-9F)});
+  const RecordListing listing = ListRecords(file);
+  const MarkThresholds defaults;
+  const struct {
+    std::size_t row;
+    std::optional<RecordImpact> impact;
+    const char* reason;
+  } cases[] = {
+      {0, std::nullopt, ""},
+      {1, std::nullopt, "Its DTenabled, 0, differs from that of the reference, record 1: 1."},
+      {2, std::nullopt, "Its dead time, 30,000 ns, differs from that of the reference, record 1: 24,700 ns."},
+      {3, std::nullopt,
+       "Its DTenabled and dead time, 0 and 0,000 ns, differ from those of the reference, record 1: 1 and 24,700 ns."},
+      // Alike at the column's three decimals, so told in full.
+      {4, std::nullopt, "Its dead time, 24,700002 ns, differs from that of the reference, record 1: 24,7000003 ns."},
+      {5, Figures(6, 0.625, 14.09),
+       "The new dead time loads channel 2 to 0,6250, 0,5 or more; from a load of 0.5 on the correction at least "
+       "doubles a count.\nA save changes channel 3 by 14,090 %, 1 % or more."},
+      {5, Figures(6, 0.9, 14.09, kOutOfRange),
+       "A save with the Output settings as they stand fails on it: Corrected count out of range in record 1."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MarkReason(listing.Records[c.row], listing, c.impact ? &*c.impact : nullptr, defaults, ","), c.reason)
+        << c.row;
+  }
+}
+
+}  // namespace
+}  // namespace binx::app

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace binx {
@@ -142,6 +143,28 @@ TEST_P(RecordReportTest, IdentifyingFieldsAreReadFromTheirOffsets) {
   EXPECT_EQ(seen[1].Sample, "ABCDEFGHIJKLMNOPQRST");
   EXPECT_EQ(seen[2].Sample.size(), 20U);
   EXPECT_EQ(seen[2].Sample, std::string(reinterpret_cast<const char*>(&bytes[third + run + 15]), 20));
+}
+
+// LIGHTSOURCE right after the type byte (324, 325 in version 8), then LIGHTPOWER as a float,
+// unaligned, as R's Luminescence reads them.
+TEST_P(RecordReportTest, TheStimulationIsReadAfterTheType) {
+  const int v = GetParam();
+  RecordFields lit = Rec(1, 0, 0.0F);
+  lit.LightSource = 7;
+  lit.LightPower = 37.5F;
+  RecordFields dark = Rec(0, 0, 0.0F);
+  dark.LightSource = 0;
+  dark.LightPower = 0.0F;
+  const std::vector<std::uint8_t> bytes = BuildFile(v, {lit, dark});
+  const std::size_t source = v == 8 ? 325 : 324;
+  EXPECT_EQ(bytes[source], 7U);
+  EXPECT_THAT((std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(source + 1),
+                                         bytes.begin() + static_cast<std::ptrdiff_t>(source + 5))),
+              ElementsAre(0x00, 0x00, 0x16, 0x42));
+  FileImage image = FileImage::FromBytes(bytes);
+  std::vector<std::pair<int, float>> seen;
+  ReportRecords(image, v, [&](const RecordReport& r) { seen.emplace_back(r.LightSource, r.LightPower); });
+  EXPECT_THAT(seen, ElementsAre(std::pair<int, float>{7, 37.5F}, std::pair<int, float>{0, 0.0F}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, RecordReportTest, ::testing::Values(6, 7, 8));
