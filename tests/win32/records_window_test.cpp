@@ -44,7 +44,16 @@ constexpr float kDeadTime = 2.47e-8F;
 constexpr char kTitle[] = "Binx-deadtime";
 constexpr COLORREF kAmber = RGB(0xFF, 0xE0, 0x8A);
 const std::wstring kTitles =
-    L"record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample";
+    L"record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample"
+    L"\tlight source\tpower (%)\tchannel time (s)\tpeak rate (cps)\tdead fraction stored\tdead fraction new"
+    L"\tlargest change (%)\tsummed change (%)";
+// The stimulation Identified() gives every row, and the save's figures the window is given none of.
+const std::wstring kStimulation = L"\t4 blue diodes\t90\t-\t-\t-\t-\t-\t-";
+
+std::vector<std::wstring> Stimulated(std::vector<std::wstring> texts) {
+  for (const wchar_t* cell : {L"4 blue diodes", L"90", L"-", L"-", L"-", L"-", L"-", L"-"}) texts.push_back(cell);
+  return texts;
+}
 
 RecordFields Identified(RecordFields fields) {
   fields.Position = 12;
@@ -52,6 +61,8 @@ RecordFields Identified(RecordFields fields) {
   fields.Set = 1;
   fields.Grain = 0;
   fields.Sample = "Qz";
+  fields.LightSource = 4;
+  fields.LightPower = 90.0F;
   return fields;
 }
 
@@ -252,13 +263,13 @@ struct RowCase {
 void PrintTo(const RowCase& row, std::ostream* out) { *out << "item " << row.Item; }
 
 const RowCase kRowCases[] = {
-    {0, {L"1", L"0", L"1 OSL", L"2", L"1", L"24.700", L"ref", L"yes", L"12", L"3", L"1", L"0", L"Qz"}},
-    {2, {L"3", L"1030", L"1 OSL", L"2", L"1", L"3.500", L"no", L"yes", L"12", L"3", L"1", L"0", L"Qz"}},
-    {3, {L"4", L"1545", L"1 OSL", L"2", L"1", L"nan", L"no", L"Invalid floating point operation", L"12", L"3", L"1",
-         L"0", L"Qz"}},
-    {4, {L"5", L"2060", L"0 TL", L"2", L"1", L"24.700", L"yes", L"cannot compute channel time: division by zero",
-         L"12", L"3", L"1", L"0", L"Qz"}},
-    {5, {L"6", L"2575", L"13 XRF", L"2", L"1", L"5.000", L"-", L"-", L"12", L"3", L"1", L"0", L"Qz"}},
+    {0, Stimulated({L"1", L"0", L"1 OSL", L"2", L"1", L"24.700", L"ref", L"yes", L"12", L"3", L"1", L"0", L"Qz"})},
+    {2, Stimulated({L"3", L"1030", L"1 OSL", L"2", L"1", L"3.500", L"no", L"yes", L"12", L"3", L"1", L"0", L"Qz"})},
+    {3, Stimulated({L"4", L"1545", L"1 OSL", L"2", L"1", L"nan", L"no", L"Invalid floating point operation", L"12", L"3", L"1",
+         L"0", L"Qz"})},
+    {4, Stimulated({L"5", L"2060", L"0 TL", L"2", L"1", L"24.700", L"yes", L"cannot compute channel time: division by zero",
+         L"12", L"3", L"1", L"0", L"Qz"})},
+    {5, Stimulated({L"6", L"2575", L"13 XRF", L"2", L"1", L"5.000", L"-", L"-", L"12", L"3", L"1", L"0", L"Qz"})},
 };
 
 class RecordsRows : public RecordsWindow, public ::testing::WithParamInterface<RowCase> {};
@@ -380,8 +391,8 @@ TEST_F(RecordsWindow, CtrlCCopiesTheSelectedRowsInViewOrderWithWindowsLineEnds) 
   Key('C');
   SetControlKey(false);
   EXPECT_EQ(ClipboardText(), kTitles + L"\r\n" +
-                                 L"3\t1030\t1 OSL\t2\t1\t3.500\tno\tyes\t12\t3\t1\t0\tQz\r\n"
-                                 L"6\t2575\t13 XRF\t2\t1\t5.000\t-\t-\t12\t3\t1\t0\tQz\r\n");
+                                 L"3\t1030\t1 OSL\t2\t1\t3.500\tno\tyes\t12\t3\t1\t0\tQz" + kStimulation + L"\r\n" +
+                                 L"6\t2575\t13 XRF\t2\t1\t5.000\t-\t-\t12\t3\t1\t0\tQz" + kStimulation + L"\r\n");
 }
 
 TEST_F(RecordsWindow, TheContextMenusCopyPutsTheSameRowsOnTheClipboard) {
@@ -401,7 +412,7 @@ TEST_F(RecordsWindow, TheContextMenusCopyPutsTheSameRowsOnTheClipboard) {
   Pump();
   EXPECT_EQ(ClipboardText(), kTitles + L"\r\n" +
                                  L"5\t2060\t0 TL\t2\t1\t24.700\tyes\tcannot compute channel time: division by zero"
-                                 L"\t12\t3\t1\t0\tQz\r\n");
+                                 L"\t12\t3\t1\t0\tQz" + kStimulation + L"\r\n");
 }
 
 TEST_F(RecordsWindow, EscapeAndClosingOnlyHideIt) {
