@@ -159,10 +159,11 @@ std::string MarkReason(const ListedRecord& record, const RecordListing& listing,
         add(FormatMessage("A save with the Output settings as they stand fails on it: %s.", {*impact->SaveFailure}));
         break;
       case MarkKind::LoadHigh:
-        add(FormatMessage("The new dead time loads channel %s to %s, %s or more; from a load of 0.5 on the correction at least doubles a count.",
+        add(FormatMessage("The new dead time loads channel %s to %s, %s or more; from a load of %s on the correction "
+                          "at least doubles a count.",
                           {std::to_string(impact->PeakChannel.value_or(0)),
                            FormatFixed(*impact->DeadFractionNew, 4, decimalSeparator),
-                           ShortestText(thresholds.Load, decimalSeparator)}));
+                           ShortestText(thresholds.Load, decimalSeparator), ShortestText(0.5, decimalSeparator)}));
         break;
       case MarkKind::ChangeLarge:
         add(FormatMessage("A save changes channel %s by %s %, %s % or more.",

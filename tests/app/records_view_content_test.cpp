@@ -356,7 +356,7 @@ TEST(RecordsViewImpactReason, NamesTheValueThatDiffersAndTheFigureThatReachedIts
       // Alike at the column's three decimals, so told in full.
       {4, std::nullopt, "Its dead time, 24,700002 ns, differs from that of the reference, record 1: 24,7000003 ns."},
       {5, Figures(6, 0.625, 14.09),
-       "The new dead time loads channel 2 to 0,6250, 0,5 or more; from a load of 0.5 on the correction at least "
+       "The new dead time loads channel 2 to 0,6250, 0,5 or more; from a load of 0,5 on the correction at least "
        "doubles a count.\nA save changes channel 3 by 14,090 %, 1 % or more."},
       {5, Figures(6, 0.9, 14.09, kOutOfRange),
        "A save with the Output settings as they stand fails on it: Corrected count out of range in record 1."},
