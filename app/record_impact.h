@@ -21,6 +21,7 @@ struct ImpactSettings {
   bool ApplyCorrection = false;
   std::optional<Extended> RequestedDeadTimeNs = 0.0L;
   std::vector<double> ThresholdsPercent{0.1, 1.0, 5.0};  // channels whose |change| exceeds each
+  double MattersPercent = 1.0;  // the file line counts the records whose summed change stays below
 };
 
 enum class ImpactWarningKind {
@@ -51,6 +52,7 @@ struct RecordImpact {
   std::optional<std::int64_t> LargestChangeChannel;  // numbered from 1
   std::optional<double> TotalChangePercent;    // (Σsaved − Σstored) / Σstored × 100
   std::vector<std::int64_t> ChannelsOver;      // one per ImpactSettings::ThresholdsPercent
+  std::int64_t ChannelsChanged = 0;            // channels whose saved count differs from the stored
   std::optional<std::string> SaveFailure;      // the save's message when it would fail here
   std::vector<ImpactWarning> Warnings;
 };
