@@ -246,8 +246,10 @@ RecordImpact ImpactOfRecord(const OpenedFile& file, const ListedRecord& record, 
   impact.ChannelsChanged = tally.Changed;
   impact.ChannelsOver = tally.Over;
   impact.LargestChangePercent = tally.LargestChange ? *tally.LargestChange : 0.0;
-  impact.LargestChangeChannel = static_cast<std::int64_t>(tally.LargestChange ? tally.LargestChangeAt : 0) + 1;
-  if (!tally.LargestChange) impact.LargestChangeChannel.reset();
+  // A channel is named only where a count changes.
+  if (tally.LargestChange && *tally.LargestChange != 0) {
+    impact.LargestChangeChannel = static_cast<std::int64_t>(tally.LargestChangeAt) + 1;
+  }
   if (tally.StoredSum != 0) {
     impact.TotalChangePercent = static_cast<double>(tally.SavedSum - tally.StoredSum) /
                                 static_cast<double>(tally.StoredSum) * 100.0;
@@ -291,19 +293,30 @@ std::string Records(std::int64_t n) { return n == 1 ? "record" : "records"; }
 
 }  // namespace
 
-std::string ImpactLine(const FileImpact& impact, const ImpactSettings& settings, std::string_view decimalSeparator) {
-  const RecordImpact* failing = nullptr;
-  for (const RecordImpact& r : impact.Records) {
-    if (r.SaveFailure) {
-      failing = &r;
-      break;
-    }
+void ImpactTally::Add(const RecordImpact& r) {
+  correctable_ += r.Correctable;
+  changed_ += r.Correctable && r.ChannelsChanged > 0;
+  if (r.SaveFailure) {
+    ++failing_;
+    if (!firstFailure_) firstFailure_.emplace(r.Number, *r.SaveFailure);
   }
+  anyKnown_ |= r.LargestChangePercent.has_value() || r.TotalChangePercent.has_value();
+  if (r.TotalChangePercent) {
+    ++summed_;
+    below_ += std::abs(*r.TotalChangePercent) < settings_.MattersPercent;
+  }
+  if (r.LargestChangePercent && r.LargestChangeChannel &&
+      (!largest_ || std::abs(*r.LargestChangePercent) > std::abs(largest_->Percent))) {
+    largest_ = Largest{r.Number, *r.LargestChangePercent, *r.LargestChangeChannel};
+  }
+}
+
+std::string ImpactTally::Line(std::string_view decimalSeparator) const {
   std::string failure;
-  if (failing != nullptr) {
-    failure = "a save would stop at record " + std::to_string(failing->Number) + ": " + *failing->SaveFailure;
-    if (impact.RecordsFailing > 1) {
-      const std::int64_t others = impact.RecordsFailing - 1;
+  if (firstFailure_) {
+    failure = "a save would stop at record " + std::to_string(firstFailure_->first) + ": " + firstFailure_->second;
+    if (failing_ > 1) {
+      const std::int64_t others = failing_ - 1;
       failure += " (and " + std::to_string(others) + " other " + Records(others) + " would fail)";
     }
   }
@@ -312,38 +325,32 @@ std::string ImpactLine(const FileImpact& impact, const ImpactSettings& settings,
     return line + ", but " + failure;
   };
 
-  if (impact.CorrectableRecords == 0) {
+  if (correctable_ == 0) {
     return withFailure("No record of the file takes a dead-time correction, so a save changes no count");
   }
-  if (settings.ApplyCorrection && !settings.RequestedDeadTimeNs) {
+  if (settings_.ApplyCorrection && !settings_.RequestedDeadTimeNs) {
     return "The dead time does not read as a number, so what a save would change cannot be worked out";
   }
-  const std::string lead = settings.ApplyCorrection
-                               ? "Correcting with " + Shortest(*settings.RequestedDeadTimeNs, decimalSeparator) +
+  const std::string lead = settings_.ApplyCorrection
+                               ? "Correcting with " + Shortest(*settings_.RequestedDeadTimeNs, decimalSeparator) +
                                      " ns instead of as stored"
                                : "Saving uncorrected instead of as stored";
-  if (!impact.LargestChangeIndex || impact.RecordsChanged == 0) {
-    bool anyKnown = false;
-    for (const RecordImpact& r : impact.Records) anyKnown |= r.TotalChangePercent.has_value() || r.LargestChangePercent.has_value();
-    if (!anyKnown) return withFailure(lead + " changes what cannot be worked out for any record");
-    return withFailure(lead + " changes no count");
-  }
-  const RecordImpact& largest = impact.Records[*impact.LargestChangeIndex];
-  std::int64_t summed = 0;
-  std::int64_t below = 0;
-  for (const RecordImpact& r : impact.Records) {
-    if (!r.TotalChangePercent) continue;
-    ++summed;
-    below += std::abs(*r.TotalChangePercent) < settings.MattersPercent;
-  }
-  std::string line = lead + " changes the largest count by " +
-                     FormatFixed(*largest.LargestChangePercent, 2, decimalSeparator) + " % (record " +
-                     std::to_string(largest.Number) + ", channel " + std::to_string(*largest.LargestChangeChannel) + ")";
-  if (summed > 0) {
-    line += " and the summed signal of " + std::to_string(below) + " of " + std::to_string(summed) + " " +
-            Records(summed) + " by less than " + Shortest(settings.MattersPercent, decimalSeparator) + " %";
+  if (!anyKnown_) return withFailure(lead + " changes what cannot be worked out for any record");
+  if (!largest_ || changed_ == 0) return withFailure(lead + " changes no count");
+  std::string line = lead + " changes the largest count by " + FormatFixed(largest_->Percent, 2, decimalSeparator) +
+                     " % (record " + std::to_string(largest_->Number) + ", channel " +
+                     std::to_string(largest_->Channel) + ")";
+  if (summed_ > 0) {
+    line += " and the summed signal of " + std::to_string(below_) + " of " + std::to_string(summed_) + " " +
+            Records(summed_) + " by less than " + Shortest(settings_.MattersPercent, decimalSeparator) + " %";
   }
   return withFailure(line);
+}
+
+std::string ImpactLine(const FileImpact& impact, const ImpactSettings& settings, std::string_view decimalSeparator) {
+  ImpactTally tally(settings);
+  for (const RecordImpact& r : impact.Records) tally.Add(r);
+  return tally.Line(decimalSeparator);
 }
 
 }  // namespace binx::app

@@ -134,6 +134,7 @@ Expected FiguresOf(const std::vector<std::int32_t>& stored, const std::vector<st
     for (std::size_t k = 0; k < thresholds.size(); ++k) e.Over[k] += std::abs(change) > thresholds[k];
   }
   if (!e.Largest) e.Largest = 0.0;
+  if (*e.Largest == 0.0) e.LargestChannel.reset();
   if (storedSum != 0) e.Total = double(savedSum - storedSum) / double(storedSum) * 100.0;
   return e;
 }
