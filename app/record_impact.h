@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace binx::app {
@@ -21,6 +22,7 @@ struct ImpactSettings {
   bool ApplyCorrection = false;
   std::optional<Extended> RequestedDeadTimeNs = 0.0L;
   std::vector<double> ThresholdsPercent{0.1, 1.0, 5.0};  // channels whose |change| exceeds each
+  double MattersPercent = 1.0;  // the file line counts the records whose summed change stays below
 };
 
 enum class ImpactWarningKind {
@@ -51,6 +53,7 @@ struct RecordImpact {
   std::optional<std::int64_t> LargestChangeChannel;  // numbered from 1
   std::optional<double> TotalChangePercent;    // (Σsaved − Σstored) / Σstored × 100
   std::vector<std::int64_t> ChannelsOver;      // one per ImpactSettings::ThresholdsPercent
+  std::int64_t ChannelsChanged = 0;            // channels whose saved count differs from the stored
   std::optional<std::string> SaveFailure;      // the save's message when it would fail here
   std::vector<ImpactWarning> Warnings;
 };
@@ -73,6 +76,32 @@ struct FileImpact {
 [[nodiscard]] FileImpact ImpactOfFile(const OpenedFile& file, const RecordListing& listing,
                                       const ImpactSettings& settings,
                                       const std::function<bool(std::size_t, std::size_t)>& progress = {});
+
+// What the file's line needs, gathered record by record, for a caller that does not keep every
+// RecordImpact (the command line's listing of a big file). The records are added in file order.
+class ImpactTally {
+ public:
+  explicit ImpactTally(const ImpactSettings& settings) : settings_(settings) {}
+  void Add(const RecordImpact& record);
+  // ImpactLine's line over the records added.
+  [[nodiscard]] std::string Line(std::string_view decimalSeparator) const;
+
+ private:
+  struct Largest {
+    std::int64_t Number = 0;
+    double Percent = 0;
+    std::int64_t Channel = 0;
+  };
+  ImpactSettings settings_;
+  std::int64_t correctable_ = 0;
+  std::int64_t changed_ = 0;
+  std::int64_t failing_ = 0;
+  std::int64_t summed_ = 0;
+  std::int64_t below_ = 0;
+  bool anyKnown_ = false;
+  std::optional<Largest> largest_;
+  std::optional<std::pair<std::int64_t, std::string>> firstFailure_;
+};
 
 // The one line that answers the question, e.g. "Correcting with 24.7 ns instead of as stored
 // changes the largest count by 14.09 % (record 1, channel 1) and the summed signal of 3 of 4

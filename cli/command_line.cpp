@@ -126,6 +126,12 @@ CommandLine Parse(const Command& command, std::span<const std::string> words) {
       case OptionId::Files0From:
         SetOnce(line.Files0From, command, name, value);
         break;
+      case OptionId::Threshold:
+        SetOnce(line.Threshold, command, name, value);
+        break;
+      case OptionId::Report:
+        SetOnce(line.Report, command, name, value);
+        break;
     }
   }
   return line;

@@ -27,7 +27,9 @@ struct UsageError {
 // Whether word is read as an option rather than as an operand.
 [[nodiscard]] bool LooksLikeOption(std::string_view word);
 
-enum class OptionId { Help, DeadTime, NoCorrection, Format, Jobs, OutputDir, Suffix, InPlace, FilesFrom, Files0From };
+enum class OptionId {
+  Help, DeadTime, NoCorrection, Format, Jobs, OutputDir, Suffix, InPlace, FilesFrom, Files0From, Threshold, Report
+};
 
 struct Option {
   std::string_view Name;
@@ -43,6 +45,8 @@ struct CommandLine {
   std::optional<std::string> Jobs;
   std::optional<std::string> FilesFrom;  // a file of FILEs, one per line; "-" standard input
   std::optional<std::string> Files0From;  // the same, each name ended by a NUL
+  std::optional<std::string> Threshold;  // impact: percentages, separated by commas
+  std::optional<std::string> Report;     // rewrite: the file the report of the rewrite goes to
   // A rewrite of many files: where each goes, by the option that says it and its value.
   std::optional<OutputRule> Rule;
   std::string RuleOption;

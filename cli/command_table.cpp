@@ -7,7 +7,7 @@
 namespace binx::cli {
 
 std::span<const Command> Commands() {
-  static const std::array<Command, 3> commands{{
+  static const std::array<Command, 4> commands{{
       {"survey",
        {{"--format", OptionId::Format, true}, {"--jobs", OptionId::Jobs, true}, {"--files-from", OptionId::FilesFrom, true},
         {"--files0-from", OptionId::Files0From, true}},
@@ -18,6 +18,16 @@ std::span<const Command> Commands() {
         {"--files0-from", OptionId::Files0From, true}},
        kRecordsHelp,
        Records},
+      {"impact",
+       {{"--dead-time", OptionId::DeadTime, true},
+        {"--no-correction", OptionId::NoCorrection, false},
+        {"--threshold", OptionId::Threshold, true},
+        {"--format", OptionId::Format, true},
+        {"--jobs", OptionId::Jobs, true},
+        {"--files-from", OptionId::FilesFrom, true},
+        {"--files0-from", OptionId::Files0From, true}},
+       kImpactHelp,
+       Impact},
       {"rewrite",
        {{"--dead-time", OptionId::DeadTime, true},
         {"--no-correction", OptionId::NoCorrection, false},

@@ -21,6 +21,7 @@ namespace binx::cli {
 
 int Survey(const CommandLine& line, std::ostream& out, std::ostream& err);
 int Records(const CommandLine& line, std::ostream& out, std::ostream& err);
+int Impact(const CommandLine& line, std::ostream& out, std::ostream& err);
 int Rewrite(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace binx::cli

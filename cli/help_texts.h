@@ -12,6 +12,7 @@ extern const char* const kJobsHelp;
 extern const char* const kSeveralHelp;
 extern const char* const kSurveyHelp;
 extern const char* const kRecordsHelp;
+extern const char* const kImpactHelp;
 extern const char* const kRewriteHelp;
 
 }  // namespace binx::cli

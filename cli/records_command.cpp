@@ -16,29 +16,6 @@
 
 namespace binx::cli {
 
-namespace {
-
-// Gathers a file's output into pieces big enough that handing each one over costs little.
-class Pieces {
- public:
-  explicit Pieces(OutputSink& sink) : sink_(sink) {}
-  std::string& Text() { return text_; }
-  void Added() {
-    if (text_.size() >= kPieceSize) HandOver();
-  }
-  void HandOver() {
-    if (!text_.empty()) sink_.Write(text_);
-    text_.clear();
-  }
-
- private:
-  static constexpr std::size_t kPieceSize = std::size_t{64} << 10;
-  OutputSink& sink_;
-  std::string text_;
-};
-
-}  // namespace
-
 // Each row or record object goes out as it is made: the listing of a big file is larger than
 // its records' headers.
 int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
@@ -65,7 +42,7 @@ int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
         outcome.Out = JsonText(object, IndentOf(batch));
         return outcome;
       }
-      Pieces pieces(sink);
+      OutputPieces pieces(sink);
       RecordsObjectWriter writer(pieces.Text(), name, opened.BinVersion, IndentOf(batch));
       std::optional<app::Failure> failure;
       try {
@@ -82,7 +59,7 @@ int Records(const CommandLine& line, std::ostream& out, std::ostream& err) {
       return outcome;
     }
     opened = app::LoadBinxFile(app::PathFromUtf8(name));
-    Pieces rows(sink);
+    OutputPieces rows(sink);
     if (!several) rows.Text() += RecordColumnNames;
     const std::string prefix = several ? OneLine(name) + '\t' : std::string();
     try {

@@ -79,7 +79,7 @@ _binx_deadtime_cli()
         if [[ $cur == -* ]]; then
             COMPREPLY=($(compgen -W '--help --version' -- "$cur"))
         else
-            COMPREPLY=($(compgen -W 'survey records rewrite' -- "$cur"))
+            COMPREPLY=($(compgen -W 'survey records impact rewrite' -- "$cur"))
         fi
         return
     fi
@@ -93,6 +93,10 @@ _binx_deadtime_cli()
         records)
             formats='tsv json'
             options='--format --jobs --files-from --files0-from --help'
+            ;;
+        impact)
+            formats='tsv json'
+            options='--dead-time --no-correction --threshold --format --jobs --files-from --files0-from --help'
             ;;
         rewrite)
             options='--dead-time --no-correction --output-dir --suffix --in-place --jobs --files-from --files0-from --help'
@@ -128,7 +132,7 @@ _binx_deadtime_cli()
             _binx_deadtime_cli_lists
             return
             ;;
-        --jobs | --dead-time)
+        --jobs | --dead-time | --threshold)
             # A number only the user knows.
             return
             ;;

@@ -49,8 +49,11 @@ complete_line() {
 
 # line | what it must offer, sorted
 cases=(
-    'binx-deadtime-cli |records rewrite survey'
+    'binx-deadtime-cli |impact records rewrite survey'
     'binx-deadtime-cli re|records rewrite'
+    'binx-deadtime-cli impact --|--dead-time --files-from --files0-from --format --help --jobs --no-correction --threshold'
+    'binx-deadtime-cli impact --format |json tsv'
+    'binx-deadtime-cli impact --threshold |'
     'binx-deadtime-cli -|--help --version'
     'binx-deadtime-cli rewrite --|--dead-time --files-from --files0-from --help --in-place --jobs --no-correction --output-dir --suffix'
     'binx-deadtime-cli rewrite a.binx --no|--no-correction'
