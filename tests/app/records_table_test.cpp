@@ -271,3 +271,40 @@ TEST_F(RecordsTableImpactTest, NewSettingsOrANewListingDropTheFigures) {
 
 }  // namespace
 }  // namespace binx::app
+
+namespace binx::app {
+namespace {
+
+// Four records that agree, each of 2·10^6 counts in a quarter of a second: at 1000 ns every
+// corrected count leaves the 32-bit range, so no save passes any of them, whatever the
+// agreement says.
+TEST(RecordsTableWithFigures, RecordsASaveRefusesAreMarkedCountedAndShownByTheFilter) {
+  const std::vector<RecordFields> records(4, Osl({2000000, 5}, 1, 24.7e-9F));
+  const OpenedFile file{"run.binx", 8, FileImage::FromBytes(BuildFile(8, records)), {}};
+  RecordsTable table;
+  table.SetListing(ListRecords(file), &file, ".");
+  table.SetOutputSettings(true, 1000.0L);
+  ImpactSettings settings;
+  settings.ApplyCorrection = true;
+  settings.RequestedDeadTimeNs = 1000.0L;
+  table.SetImpacts(ImpactOfFile(file, table.Listing(), settings).Records);
+  EXPECT_EQ(RecordsCountLine(table.Listing(), table.Impacts(), table.MarkThresholdsInUse(), ",", "."),
+            "None of 4 records disagrees with record 1; 4 stop a save");
+  EXPECT_THAT(table.ShownRows(ColRecord, false, true), ElementsAre(0U, 1U, 2U, 3U));
+  EXPECT_EQ(EmptyTableText(table.Listing(), table.Impacts(), table.MarkThresholdsInUse(), true, "."), "");
+  EXPECT_EQ(table.Text(3, ColRewrite), "Corrected count out of range in record 4");
+  EXPECT_EQ(table.ToolTip(3, ColRecord),
+            "A save with the Output settings as they stand fails on it: Corrected count out of range in record 4.");
+  // Again at the dead time they were corrected with, every save passes and changes nothing.
+  table.SetOutputSettings(true, 24.7L);
+  settings.RequestedDeadTimeNs = 24.7L;
+  table.SetImpacts(ImpactOfFile(file, table.Listing(), settings).Records);
+  EXPECT_EQ(RecordsCountLine(table.Listing(), table.Impacts(), table.MarkThresholdsInUse(), ",", "."),
+            "All 4 records agree with record 1");
+  EXPECT_EQ(table.Text(0, ColLargestChange), "0.000");
+  EXPECT_EQ(table.Text(0, ColChannelTime), "0.25");
+  EXPECT_EQ(table.Text(0, ColPeakRate), table.Text(3, ColPeakRate));
+}
+
+}  // namespace
+}  // namespace binx::app
