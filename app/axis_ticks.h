@@ -31,6 +31,11 @@ struct AxisTick {
 // value as format writes it, separator as its decimal point; "0" for a negative zero.
 [[nodiscard]] std::string TickLabel(double value, TickFormat format, std::string_view separator);
 
+// label with group between each three digits of its whole part, counted from its decimal
+// point (or its end): "1234567" with "," is "1,234,567", "-12345.5" "-12,345.5"; a label in
+// exponent form, or group empty, is returned as it is.
+[[nodiscard]] std::string GroupDigits(std::string_view label, std::string_view group);
+
 // The ticks of an axis that shows low .. high of full: full's steps where it shows all of it;
 // a zoomed axis takes round ticks for the range it shows, the steps of NiceScale(low, high,
 // maxSteps). Every multiple of the step inside low .. high, in rising order; none for a range

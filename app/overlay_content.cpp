@@ -32,8 +32,8 @@ std::string NumbersText(const std::vector<std::int64_t>& numbers) {
 
 std::uint32_t OverlayColour(std::size_t index) { return kPalette[index % kMostOverlaid]; }
 
-OverlayContent MakeOverlayContent(std::vector<OverlayInput> records, std::optional<double> outputDeadTimeSeconds,
-                                  std::string_view separator, std::string_view savedLegend) {
+OverlayContent MakeOverlayContentOf(std::vector<OverlayInput> records, std::optional<double> outputDeadTimeSeconds,
+                                    std::string_view separator, std::string_view savedLegend) {
   OverlayContent content;
   content.SavedLegend = std::string(savedLegend);
   if (records.empty()) return content;
@@ -63,9 +63,10 @@ OverlayContent MakeOverlayContent(std::vector<OverlayInput> records, std::option
     for (ExtraCurve& extra : input.Extra) {
       // Only a curve of the record's channels can be placed on them.
       if (extra.Counts.size() != input.Counts.Stored.size()) continue;
+      extra.Change = ChangeRatios(input.Counts.Stored, extra.Counts);
       RecordCounts shape;
       shape.Stored = extra.Counts;
-      extents.Add(ExtentsOf(shape, plotted.Content.Abscissa, ChangeRatios(input.Counts.Stored, extra.Counts)));
+      extents.Add(ExtentsOf(shape, plotted.Content.Abscissa, extra.Change));
       plotted.Extra.push_back(std::move(extra));
     }
     const bool hasSaved = !input.Counts.Saved.empty();
@@ -108,7 +109,7 @@ OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCoun
   std::vector<OverlayInput> inputs;
   inputs.reserve(records.size());
   for (auto& [number, counts] : records) inputs.push_back({number, std::move(counts), std::nullopt, {}});
-  return MakeOverlayContent(std::move(inputs), outputDeadTimeSeconds, separator, savedLegend);
+  return MakeOverlayContentOf(std::move(inputs), outputDeadTimeSeconds, separator, savedLegend);
 }
 
 std::string OverlayMarkText(const OverlayContent& content, std::size_t record, const ChannelMark& mark) {

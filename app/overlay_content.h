@@ -48,6 +48,8 @@ struct ExtraCurve {
   std::string Name;  // "as uncorrected", "as corrected with 30 ns"
   std::vector<std::int32_t> Counts;
   CurveStyle Style;
+  // Counts / the stored counts per channel (ChangeRatios), filled by MakeOverlayContent.
+  std::vector<double> Change;
 };
 
 struct OverlaidRecord {
@@ -99,10 +101,10 @@ struct OverlayInput {
 // quantity than the current one are dropped first; of the rest the first kMostOverlaid are
 // plotted, and the note names every record left out by number. savedLegend is SavedLegend's
 // text; outputDeadTimeSeconds and separator as for MakePlotContent.
-[[nodiscard]] OverlayContent MakeOverlayContent(std::vector<OverlayInput> records,
-                                                std::optional<double> outputDeadTimeSeconds,
-                                                std::string_view separator, std::string_view savedLegend);
-// The same for records without a place or further curves.
+[[nodiscard]] OverlayContent MakeOverlayContentOf(std::vector<OverlayInput> records,
+                                                  std::optional<double> outputDeadTimeSeconds,
+                                                  std::string_view separator, std::string_view savedLegend);
+// MakeOverlayContentOf records without a place or further curves.
 [[nodiscard]] OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCounts>> records,
                                                 std::optional<double> outputDeadTimeSeconds,
                                                 std::string_view separator, std::string_view savedLegend);

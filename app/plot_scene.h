@@ -101,7 +101,8 @@ enum class TextAlign { Start, Centre, End };
 // One line of UTF-8 text. At is the anchor: Align says where along the line it is (start,
 // middle, end), VAlign where across it (Start: the line's top, Centre, End: its bottom).
 // Upright turns the text a quarter to the left about the anchor, so that it reads upwards
-// (the vertical axes' titles); Align and VAlign then hold along and across the turned line.
+// (the vertical axes' titles); Align then holds along the turned line (Start its lower end)
+// and VAlign across it (Start the glyphs' tops, which face left).
 struct SceneText {
   std::string Text;
   ScenePoint At;
@@ -227,9 +228,11 @@ struct PlotScene {
   double Height = 0.0;
   std::vector<SceneItem> Items;
 
-  // Hit-test data. The frames are empty when nothing is plotted (ChangeFrame also without
-  // saved counts); both have the same Left and Right.
+  // Hit-test data. ChangeFrame is empty when no record has saved counts (or further curves);
+  // both frames have the same Left and Right. Axes, curves and marks are drawn only when the
+  // current record has counts.
   SceneRect LegendBand;  // the title and legend, above the counts
+  SceneRect CountsArea;  // the legend, the counts' frame, its axes and labels
   SceneRect CountsFrame;
   SceneRect ChangeFrame;
   FrameMapping Counts;
@@ -241,6 +244,9 @@ struct PlotScene {
   std::vector<SceneMarkHit> Marks;
   // The view the counts show unzoomed, for a zoom to start from.
   PlotView FullView;
+  // What a normalised plot could not normalise ("record 3 as stored: its first channel is
+  // 0, shown as it is."), a sentence a line; empty otherwise.
+  std::string Note;
 };
 
 // The scene of content at options' size. Never throws for any content (an empty one is a
