@@ -514,6 +514,27 @@ TEST_F(CountPlotWindow, ANewlyPlottedRecordIsShownAtItsFullRangeAfterAZoomOfTheP
   full();
 }
 
+TEST_F(CountPlotWindow, EachCurveNormalisedAsChosenBesideThePlot) {
+  RecordFields dim = GlowCurve();
+  for (std::int32_t& c : dim.Counts) c /= 10;
+  Plot->Plot(ContentOf({GlowCurve(), dim}, kDeadTimeNs), L"");
+  ASSERT_EQ(probe::Text(Plot->Control("lblNormalise")), L"Counts shown:");
+  const HWND choice = Plot->Control("cboNormalise");
+  const struct {
+    int Choice;
+    const char* Title;
+  } rows[] = {{1, "counts / first channel"}, {2, "counts / largest count"}, {0, "counts"}};
+  for (const auto& row : rows) {
+    SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(row.Choice), 0);
+    SendMessageW(Plot->Handle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(choice));
+    EXPECT_EQ(Plot->CountAxis().Title, row.Title);
+  }
+  // Over its largest count, the bright curve and the dim one share one scale up to 1.
+  SendMessageW(choice, CB_SETCURSEL, 2, 0);
+  SendMessageW(Plot->Handle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(choice));
+  EXPECT_EQ(Plot->CountAxis().Range.High, 1.0);
+}
+
 TEST_F(CountPlotWindow, TheReadoutNamesTheChannelUnderThePointerUntilItLeaves) {
   Plot->Plot(ContentOf({GlowCurve()}, std::nullopt), L"");
   Pump();
