@@ -174,8 +174,12 @@ int Run(int repetitions) {
       const binx::app::OverlayContent content = binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend);
       (void)binx::app::BuildPlotScene(content, options, measure);
     });
-    // GDI's share: the scene of the record painted into a bitmap of the window's size.
     const binx::app::OverlayContent content = binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend);
+    Report("MakeOverlayContent1e5Counts", repetitions, [] {},
+           [&] { (void)binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend); });
+    Report("SceneOnly1e5Counts", repetitions, [] {},
+           [&] { (void)binx::app::BuildPlotScene(content, options, measure); });
+    // GDI's share: the scene of the record painted into a bitmap of the window's size.
     const binx::app::PlotScene scene = binx::app::BuildPlotScene(content, options, measure);
     HDC memory = CreateCompatibleDC(dc);
     HBITMAP bitmap = CreateCompatibleBitmap(dc, 1000, 700);
