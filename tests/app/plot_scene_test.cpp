@@ -308,6 +308,31 @@ TEST(PlotSceneMarks, EveryKindDrawnIsNamedInTheLegendAndTellsItsReason) {
               AllOf(Not(Contains("correction fails")), Not(Contains("near the limit"))));
 }
 
+TEST(PlotSceneExtraCurves, ASecondDeadTimeIsDrawnNamedAndInTheChangeView) {
+  std::vector<OverlayInput> inputs;
+  inputs.push_back({3, Counts({100, 200, 300}, {101, 202, 303}), std::nullopt, {}});
+  inputs[0].Extra.push_back({"as corrected with 30 ns", {102, 204, 306}, {0x123456, 2.0}, {}});
+  inputs[0].Extra.push_back({"as uncorrected", {100, 200, 300}, {kRecordColour, 1.0}, {}});
+  const OverlayContent content = MakeOverlayContentOf(std::move(inputs), std::nullopt, ".", "as saved");
+  const PlotScene scene = BuildPlotScene(content, {}, kMeasure);
+  EXPECT_THAT(LegendNames(scene),
+              ElementsAre("as stored", "as saved", "as corrected with 30 ns", "as uncorrected"));
+  const auto colours = [](const std::vector<ScenePolyline>& curves) {
+    std::vector<std::uint32_t> found;
+    for (const ScenePolyline& curve : curves) found.push_back(curve.Colour);
+    return found;
+  };
+  const std::uint32_t own = content.Records[0].Saved.Colour;
+  // The wide ones first, the stored one thin over them; the record's colour where asked.
+  EXPECT_THAT(colours(CurvesIn(scene, scene.CountsFrame)),
+              ElementsAre(own, 0x123456u, own, content.Records[0].Stored.Colour));
+  EXPECT_THAT(colours(CurvesIn(scene, scene.ChangeFrame)), ElementsAre(own, 0x123456u, own));
+  const std::vector<ScenePolyline> change = CurvesIn(scene, scene.ChangeFrame);
+  ASSERT_THAT(change, SizeIs(3));
+  ASSERT_THAT(change[1].Points, Not(IsEmpty()));
+  EXPECT_NEAR(scene.Change.ValueY(change[1].Points[0].Y), 1.02, 1e-9);
+}
+
 TEST(PlotSceneFrames, TheChangeViewSharesTheCountsXAxisExactly) {
   // Labels of very different widths on the two vertical axes: the counts' wider, then the
   // change's.
