@@ -25,6 +25,26 @@ std::string TickLabel(double value, TickFormat format, std::string_view separato
   return text;
 }
 
+std::string GroupDigits(std::string_view label, std::string_view group) {
+  if (group.empty() || label.find_first_of("eE") != std::string_view::npos) return std::string(label);
+  const std::size_t first = !label.empty() && (label.front() == '-' || label.front() == '+') ? 1 : 0;
+  std::size_t end = first;
+  while (end < label.size() && label[end] >= '0' && label[end] <= '9') ++end;
+  std::string text(label.substr(0, first));
+  for (std::size_t i = first; i < end; ++i) {
+    text += label[i];
+    const std::size_t left = end - i - 1;
+    if (left > 0 && left % 3 == 0) text += group;
+  }
+  text += label.substr(end);
+  return text;
+}
+
+std::string AxisGroupSeparator(std::string_view decimal, std::string_view thousands) {
+  if (thousands == decimal) return "\u00a0";
+  return std::string(thousands);
+}
+
 std::vector<AxisTick> LinearTicks(const AxisScale& full, double low, double high, int maxSteps, TickFormat format,
                                   std::string_view separator) {
   std::vector<AxisTick> ticks;

@@ -31,6 +31,16 @@ struct AxisTick {
 // value as format writes it, separator as its decimal point; "0" for a negative zero.
 [[nodiscard]] std::string TickLabel(double value, TickFormat format, std::string_view separator);
 
+// label with group between each three digits of its whole part, counted from its decimal
+// point (or its end): "1234567" with "," is "1,234,567", "-12345.5" "-12,345.5"; a label in
+// exponent form, or group empty, is returned as it is.
+[[nodiscard]] std::string GroupDigits(std::string_view label, std::string_view group);
+
+// What groups a count axis' digits: the locale's thousands separator, or a no-break space
+// where that is the decimal point too (a locale's decimal point changed on its own), so that
+// "1,000" never reads as one with three decimals.
+[[nodiscard]] std::string AxisGroupSeparator(std::string_view decimal, std::string_view thousands);
+
 // The ticks of an axis that shows low .. high of full: full's steps where it shows all of it;
 // a zoomed axis takes round ticks for the range it shows, the steps of NiceScale(low, high,
 // maxSteps). Every multiple of the step inside low .. high, in rising order; none for a range

@@ -18,36 +18,66 @@ const char* QuantityWords(XQuantity quantity) {
   return quantity == XQuantity::Celsius ? "temperature" : "time";
 }
 
+// "record 9", "records 9 and 10", "records 9, 10 and 11".
+std::string NumbersText(const std::vector<std::int64_t>& numbers) {
+  std::string text = numbers.size() == 1 ? "record " : "records ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) text += i + 1 == numbers.size() ? " and " : ", ";
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::uint32_t OverlayColour(std::size_t index) { return kPalette[index % kMostOverlaid]; }
 
-OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCounts>> records,
-                                  std::optional<double> outputDeadTimeSeconds, std::string_view separator,
-                                  std::string_view savedLegend) {
+OverlayContent MakeOverlayContentOf(std::vector<OverlayInput> records, std::optional<double> outputDeadTimeSeconds,
+                                    std::string_view separator, std::string_view savedLegend) {
   OverlayContent content;
+  content.SavedLegend = std::string(savedLegend);
+  if (records.empty()) return content;
+  content.Quantity = AbscissaOf(records.front().Counts).Quantity;
   PlotExtents extents;
-  std::size_t leftOutForRoom = 0;
-  for (auto& [number, counts] : records) {
-    const ChannelAbscissa abscissa = AbscissaOf(counts);
-    if (!content.Records.empty() && abscissa.Quantity != content.Quantity) {
-      content.Note += "Record " + std::to_string(number) + " is plotted against " + QuantityWords(abscissa.Quantity) +
-                      ", not against " + QuantityWords(content.Quantity) + ": it is not overlaid.\n";
+  std::vector<std::int64_t> leftOutForRoom;
+  // Those of another quantity go first, so that they take no place of one that can be shown.
+  for (OverlayInput& input : records) {
+    const ChannelAbscissa abscissa = AbscissaOf(input.Counts);
+    if (abscissa.Quantity != content.Quantity) {
+      content.Note += "Record " + std::to_string(input.Number) + " is plotted against " +
+                      QuantityWords(abscissa.Quantity) + ", not against " + QuantityWords(content.Quantity) +
+                      ": it is not overlaid.\n";
+      content.LeftOut.push_back(input.Number);
       continue;
     }
     if (content.Records.size() == kMostOverlaid) {
-      ++leftOutForRoom;
+      leftOutForRoom.push_back(input.Number);
+      content.LeftOut.push_back(input.Number);
       continue;
     }
-    if (content.Records.empty()) content.Quantity = abscissa.Quantity;
     OverlaidRecord plotted;
-    plotted.Number = number;
-    plotted.Content = MakePlotContent(counts, outputDeadTimeSeconds, separator);
-    extents.Add(ExtentsOf(counts, plotted.Content.Abscissa, plotted.Content.Change));
-    const bool hasSaved = !counts.Saved.empty();
-    plotted.Counts = std::move(counts);
+    plotted.Number = input.Number;
+    plotted.Place = input.Place;
+    plotted.Content = MakePlotContent(input.Counts, outputDeadTimeSeconds, separator);
+    extents.Add(ExtentsOf(input.Counts, plotted.Content.Abscissa, plotted.Content.Change));
+    for (ExtraCurve& extra : input.Extra) {
+      // Only a curve of the record's channels can be placed on them.
+      if (extra.Counts.size() != input.Counts.Stored.size()) continue;
+      extra.Change = ChangeRatios(input.Counts.Stored, extra.Counts);
+      RecordCounts shape;
+      shape.Stored = extra.Counts;
+      extents.Add(ExtentsOf(shape, plotted.Content.Abscissa, extra.Change));
+      plotted.Extra.push_back(std::move(extra));
+    }
+    const bool hasSaved = !input.Counts.Saved.empty();
+    plotted.Counts = std::move(input.Counts);
     plotted.StoredName = "as stored";
     plotted.SavedName = hasSaved ? std::string(savedLegend) : std::string();
+    plotted.Label = "record " + std::to_string(plotted.Number);
+    if (plotted.Place) {
+      plotted.Label += " (position " + std::to_string(plotted.Place->Position) + ", run " +
+                       std::to_string(plotted.Place->Run) + ", set " + std::to_string(plotted.Place->Set) + ")";
+    }
     content.Records.push_back(std::move(plotted));
   }
   const bool several = content.Records.size() > 1;
@@ -61,8 +91,9 @@ OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCoun
       if (!plotted.SavedName.empty()) plotted.SavedName = RecordPrefix(plotted.Number) + plotted.SavedName;
     }
   }
-  if (leftOutForRoom > 0) {
-    content.Note += "Only the first " + std::to_string(kMostOverlaid) + " selected records are overlaid.\n";
+  if (!leftOutForRoom.empty()) {
+    content.Note += "Only the first " + std::to_string(kMostOverlaid) + " selected records are overlaid: " +
+                    NumbersText(leftOutForRoom) + (leftOutForRoom.size() == 1 ? " is" : " are") + " not.\n";
   }
   if (!content.Note.empty()) content.Note.pop_back();
   const PlotScales scales = ScalesOf(extents);
@@ -70,6 +101,15 @@ OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCoun
   content.CountScale = scales.Count;
   content.ChangeScale = scales.Change;
   return content;
+}
+
+OverlayContent MakeOverlayContent(std::vector<std::pair<std::int64_t, RecordCounts>> records,
+                                  std::optional<double> outputDeadTimeSeconds, std::string_view separator,
+                                  std::string_view savedLegend) {
+  std::vector<OverlayInput> inputs;
+  inputs.reserve(records.size());
+  for (auto& [number, counts] : records) inputs.push_back({number, std::move(counts), std::nullopt, {}});
+  return MakeOverlayContentOf(std::move(inputs), outputDeadTimeSeconds, separator, savedLegend);
 }
 
 std::string OverlayMarkText(const OverlayContent& content, std::size_t record, const ChannelMark& mark) {
