@@ -97,5 +97,27 @@ TEST(AxisTicks, LogarithmicCountAxisSpansWholeDecades) {
   EXPECT_THAT(DecadeTicks(0.0, 10.0, "."), IsEmpty());
 }
 
+struct GroupCase {
+  const char* Label;
+  const char* Group;
+  const char* Expected;
+};
+
+TEST(AxisTicks, CountLabelsGroupTheirWholeDigitsInThrees) {
+  const GroupCase cases[] = {
+      {"0", ",", "0"},
+      {"999", ",", "999"},
+      {"1000", ",", "1,000"},
+      {"1234567", ",", "1,234,567"},
+      {"2147483647", "\u00a0", "2\u00a0147\u00a0483\u00a0647"},  // a no-break space, as French writes them
+      {"-12345", ".", "-12.345"},
+      {"12345,5", ".", "12.345,5"},  // the decimals stay as they are
+      {"0.0001", ",", "0.0001"},
+      {"1e+10", ",", "1e+10"},
+      {"1234567", "", "1234567"},
+  };
+  for (const GroupCase& c : cases) EXPECT_EQ(GroupDigits(c.Label, c.Group), c.Expected) << c.Label;
+}
+
 }  // namespace
 }  // namespace binx::app

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,6 +113,8 @@ struct AxisCase {
   std::vector<std::string> CountLabels;
 };
 
+void PrintTo(const AxisCase& row, std::ostream* out) { *out << row.Name; }
+
 class PlotSceneAxes : public ::testing::TestWithParam<AxisCase> {};
 
 TEST_P(PlotSceneAxes, CountsOnRoundTicksWithTheirDigitsGrouped) {
@@ -206,6 +209,8 @@ struct LegendCase {
   double Width;
   double Height;
 };
+
+void PrintTo(const LegendCase& row, std::ostream* out) { *out << row.Name; }
 
 class PlotSceneLegend : public ::testing::TestWithParam<LegendCase> {};
 
@@ -304,12 +309,19 @@ TEST(PlotSceneMarks, EveryKindDrawnIsNamedInTheLegendAndTellsItsReason) {
 }
 
 TEST(PlotSceneFrames, TheChangeViewSharesTheCountsXAxisExactly) {
-  // Labels of very different widths on the two vertical axes.
-  const OverlayContent content =
+  // Labels of very different widths on the two vertical axes: the counts' wider, then the
+  // change's.
+  const OverlayContent bright =
       MakeOverlayContent({{1, Counts(Ramp(50, 100000, 20000), Ramp(50, 100500, 20100))}}, std::nullopt, ".", "saved");
-  for (const std::optional<PlotView> zoom : {std::optional<PlotView>{}, std::optional<PlotView>{{0.1, 0.3, 0, 1e6}}}) {
+  const OverlayContent dim = MakeOverlayContent({{1, Counts({3, 5, 8, 2}, {3, 6, 8, 2})}}, std::nullopt, ".", "saved");
+  struct Row {
+    const OverlayContent* Content;
+    std::optional<PlotView> Zoom;
+  };
+  for (const Row& row : {Row{&bright, std::nullopt}, Row{&bright, PlotView{0.1, 0.3, 0, 1e6}}, Row{&dim, std::nullopt}}) {
+    const OverlayContent& content = *row.Content;
     SceneOptions options;
-    options.Zoom = zoom;
+    options.Zoom = row.Zoom;
     const PlotScene scene = BuildPlotScene(content, options, kMeasure);
     ASSERT_FALSE(scene.ChangeFrame.Empty());
     EXPECT_EQ(scene.ChangeFrame.Left, scene.CountsFrame.Left);
