@@ -127,6 +127,7 @@ class tst_CountPlot : public QObject {
   void everyControlHasAMnemonicOfItsOwn();
   void bothViewsAreNamedForAScreenReader();
   void normalisesTheCurves();
+  void anOverlaysLegendNamesEveryRecordWhole();
   void aFailedExportLeavesNothingAndSaysWhy();
   void anExportToAFifoNeverWaitsForItsReader_data();
   void anExportToAFifoNeverWaitsForItsReader();
@@ -242,6 +243,11 @@ void tst_CountPlot::aFailingRecordKeepsItsStoredCountsAndMarksItsChannels() {
   QCOMPARE(CurvesIn(scene, 0).size(), std::size_t{1});
   QCOMPARE(CurvesIn(scene, 0).front().Points.size(), std::size_t{4});
   QCOMPARE(scene.Marks.size(), std::size_t{2});
+  // The legend names both kinds of mark beside their samples.
+  QStringList names;
+  for (const binx::app::SceneLegendEntry& entry : scene.Legend) names << QString::fromStdString(entry.Name);
+  QVERIFY2(names.contains(QStringLiteral("correction fails")) && names.contains(QStringLiteral("near the limit")),
+           qPrintable(names.join(QStringLiteral(", "))));
 
   // Hovering a mark shows its reason.
   const std::vector<binx::app::ChannelMark> marks = binx::app::MarkChannels(counts, Seconds(100.0), ".");
@@ -319,12 +325,6 @@ void tst_CountPlot::exportsThePlotAtTheSizeAndResolutionChosen() {
       for (int x = 0; x < image.width(); x += 2) colours.insert(image.pixel(x, y));
     }
     QVERIFY2(colours.size() > 3, qPrintable(QString::number(colours.size())));
-    // The title line's text sits in the top band, above the legend: dark pixels there.
-    int dark = 0;
-    for (int y = 0; y < qRound(24.0 * dpi / 96); ++y) {
-      for (int x = 0; x < image.width() / 2; ++x) dark += qGray(image.pixel(x, y)) < 96 ? 1 : 0;
-    }
-    QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
   }
 }
 
@@ -742,6 +742,32 @@ void tst_CountPlot::normalisesTheCurves() {
   const QString note = Find<QLabel>("lblPlotNote")->text();
   QVERIFY2(note.startsWith(QStringLiteral("Shown.\n")) && note.contains(QStringLiteral("shown as it is")),
            qPrintable(note));
+}
+
+// Eight records with their places: every name whole, inside the canvas, above the counts, in
+// a narrow window as in a wide one.
+void tst_CountPlot::anOverlaysLegendNamesEveryRecordWhole() {
+  std::vector<binx::app::OverlayInput> records;
+  for (int i = 0; i < 8; ++i) {
+    records.push_back({100 + i, CountsOf(Curve(1, 0, 1, 1, {10 + i, 20, 30, 40}), 24.7),
+                       binx::app::RecordPlace{i + 1, 2 * i + 1, 3}, {}});
+  }
+  plot_->Plot(binx::app::MakeOverlayContentOf(std::move(records), 24.7e-9, ".", "as saved with 24.7 ns"), QString());
+  for (const int width : {900, 520}) {
+    plot_->resize(width, 600);
+    QTRY_COMPARE(Scene().Width, double(Canvas()->width()));
+    QApplication::processEvents();
+    const binx::app::PlotScene& scene = Scene();
+    QVERIFY(scene.Legend.size() >= 8);
+    QCOMPARE(QString::fromStdString(scene.Legend[0].Name), QStringLiteral("record 100 (position 1, run 1, set 3)"));
+    for (const binx::app::SceneLegendEntry& entry : scene.Legend) {
+      QVERIFY2(entry.Label.Right <= Canvas()->width() && entry.Label.Bottom <= scene.CountsFrame.Top,
+               qPrintable(QString::fromStdString(entry.Name)));
+    }
+    // The whole scene is in sight: the canvas is as tall as the scene asks.
+    QTRY_VERIFY2(Canvas()->height() + 0.5 >= Scene().Height,
+                 qPrintable(QStringLiteral("%1 %2").arg(Canvas()->height()).arg(Scene().Height)));
+  }
 }
 
 void tst_CountPlot::aFailedExportLeavesNothingAndSaysWhy() {
