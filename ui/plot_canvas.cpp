@@ -324,10 +324,13 @@ void PlotCanvas::Stale() {
 }
 
 void PlotCanvas::paintEvent(QPaintEvent*) {
-  const binx::app::PlotScene& scene = Scene();
   // A legend that needs more room than the height given makes the scene taller: the canvas
-  // asks its layout for that height rather than cut the change view off.
-  if (scene.Height > height() + 0.5) setMinimumHeight(static_cast<int>(std::ceil(scene.Height)));
+  // asks its layout for that height rather than cut the change view off. The layout may
+  // resize it at once, which lays the scene out anew: it is taken only after.
+  if (const double needed = Scene().Height; needed > height() + 0.5) {
+    setMinimumHeight(static_cast<int>(std::ceil(needed)));
+  }
+  const binx::app::PlotScene& scene = Scene();
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Base));
   painter.setRenderHint(QPainter::Antialiasing, true);

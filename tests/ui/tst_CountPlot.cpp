@@ -753,8 +753,8 @@ void tst_CountPlot::anOverlaysLegendNamesEveryRecordWhole() {
                        binx::app::RecordPlace{i + 1, 2 * i + 1, 3}, {}});
   }
   plot_->Plot(binx::app::MakeOverlayContentOf(std::move(records), 24.7e-9, ".", "as saved with 24.7 ns"), QString());
-  for (const int width : {900, 520}) {
-    plot_->resize(width, 600);
+  for (const QSize size : {QSize(900, 600), QSize(330, 380)}) {
+    plot_->resize(size);
     QTRY_COMPARE(Scene().Width, double(Canvas()->width()));
     QApplication::processEvents();
     const binx::app::PlotScene& scene = Scene();
