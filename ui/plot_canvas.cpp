@@ -333,10 +333,9 @@ void PlotCanvas::paintEvent(QPaintEvent*) {
   const binx::app::PlotScene& scene = Scene();
   QPainter painter(this);
   painter.fillRect(rect(), palette().color(QPalette::Base));
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
-  binx::ui::PaintScene(painter, scene, Measure);
-  painter.setRenderHint(QPainter::Antialiasing, false);
+  // Smoothed, a curve of 10^5 counts thinned to a few thousand points took some 120 ms to draw
+  // here, as long as a replot may take in all; the exports smooth theirs.
+  binx::ui::PaintScene(painter, scene, Measure, binx::ui::CurveEdges::Pixels);
   if (Dragging && !scene.CountsFrame.Empty()) {
     const binx::app::SceneRect& f = scene.CountsFrame;
     const QRectF frame(QPointF(f.Left, f.Top), QPointF(f.Right, f.Bottom));

@@ -56,10 +56,8 @@ LaidOut LayOut(const binx::app::OverlayContent& content, binx::app::SceneOptions
 bool Paint(QPaintDevice& device, const LaidOut& laid, const FontMeasure& measure) {
   QPainter painter;
   if (!painter.begin(&device)) return false;
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::TextAntialiasing, true);
   painter.scale(laid.Scale, laid.Scale);
-  PaintScene(painter, laid.Scene, measure);
+  PaintScene(painter, laid.Scene, measure, CurveEdges::Smooth);
   return painter.end();
 }
 

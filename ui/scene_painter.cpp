@@ -55,8 +55,10 @@ double FontMeasure::Width(std::string_view text, const binx::app::SceneFont& fon
 
 double FontMeasure::LineHeight(const binx::app::SceneFont& font) const { return QFontMetricsF(FontOf(font)).height(); }
 
-void PaintScene(QPainter& painter, const binx::app::PlotScene& scene, const FontMeasure& measure) {
+void PaintScene(QPainter& painter, const binx::app::PlotScene& scene, const FontMeasure& measure, CurveEdges edges) {
   painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, edges == CurveEdges::Smooth);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
   for (const binx::app::SceneItem& item : scene.Items) {
     std::visit(
         [&](const auto& it) {
@@ -83,10 +85,19 @@ void PaintScene(QPainter& painter, const binx::app::PlotScene& scene, const Font
               painter.drawPoint(QPointF(it.Points.front().X, it.Points.front().Y));
               return;
             }
+            // In pieces: stroked whole, a thinned curve of a few thousand points that runs up
+            // and down each pixel column is one polygon crossing itself thousands of times,
+            // which takes the raster engine seconds to fill; pieces of a few dozen points
+            // overlap only at their shared ends, where both are of one colour.
+            constexpr std::size_t kPiece = 32;
             QPolygonF line;
-            line.reserve(static_cast<qsizetype>(it.Points.size()));
-            for (const binx::app::ScenePoint& p : it.Points) line.append(QPointF(p.X, p.Y));
-            painter.drawPolyline(line);
+            line.reserve(static_cast<qsizetype>(kPiece + 1));
+            for (std::size_t first = 0; first + 1 < it.Points.size(); first += kPiece) {
+              line.clear();
+              const std::size_t end = std::min(it.Points.size(), first + kPiece + 1);
+              for (std::size_t i = first; i < end; ++i) line.append(QPointF(it.Points[i].X, it.Points[i].Y));
+              painter.drawPolyline(line);
+            }
           } else if constexpr (std::is_same_v<T, binx::app::SceneMark>) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(ColourOf(it.Colour));

@@ -27,9 +27,13 @@ class FontMeasure final : public binx::app::TextMeasure {
   QFont Base;
 };
 
+// How the curves and marks are drawn: smoothed at their edges, or on whole pixels, which a
+// screen redraws some ten times faster for a curve of 10^5 counts.
+enum class CurveEdges { Smooth, Pixels };
+
 // Walks scene's items in order into painter, in device-independent pixels (the painter's
-// transform scales them to its device), texts in measure's fonts. Decides nothing.
-void PaintScene(QPainter& painter, const binx::app::PlotScene& scene, const FontMeasure& measure);
+// transform scales them to its device), texts smoothed in measure's fonts. Decides nothing.
+void PaintScene(QPainter& painter, const binx::app::PlotScene& scene, const FontMeasure& measure, CurveEdges edges);
 
 [[nodiscard]] QColor ColourOf(std::uint32_t rgb);
 
