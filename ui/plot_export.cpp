@@ -53,11 +53,11 @@ LaidOut LayOut(const binx::app::OverlayContent& content, binx::app::SceneOptions
   return {std::move(scene), fit};
 }
 
-bool Paint(QPaintDevice& device, const LaidOut& laid, const FontMeasure& measure) {
+bool Paint(QPaintDevice& device, const LaidOut& laid, const FontMeasure& measure, CurveEdges edges) {
   QPainter painter;
   if (!painter.begin(&device)) return false;
   painter.scale(laid.Scale, laid.Scale);
-  PaintScene(painter, laid.Scene, measure, CurveEdges::Smooth);
+  PaintScene(painter, laid.Scene, measure, edges);
   return painter.end();
 }
 
@@ -71,7 +71,9 @@ QByteArray PlotPng(const binx::app::OverlayContent& content, binx::app::SceneOpt
   QImage image(size.Width, size.Height, QImage::Format_ARGB32_Premultiplied);
   if (image.isNull()) return {};
   image.fill(background);
-  if (!Paint(image, laid, measure)) return {};
+  // From 200 dpi on, a pixel is too small for a curve's stepped edge to show, and smoothing a
+  // curve of 10^5 counts at 1800 × 1200 pixels took 2.7 s.
+  if (!Paint(image, laid, measure, size.Dpi >= 200 ? CurveEdges::Pixels : CurveEdges::Smooth)) return {};
   // Set after drawing: the painter would otherwise take the fonts at this resolution as well.
   const int dotsPerMetre = qRound(size.Dpi / 0.0254);
   image.setDotsPerMeterX(dotsPerMetre);
@@ -96,7 +98,7 @@ QByteArray PlotSvg(const binx::app::OverlayContent& content, binx::app::SceneOpt
   svg.setViewBox(QRect(0, 0, size.Width, size.Height));
   svg.setResolution(size.Dpi);
   svg.setTitle(FromUtf8(binx::app::ExportTitle(source)));
-  if (!Paint(svg, laid, measure)) return {};
+  if (!Paint(svg, laid, measure, CurveEdges::Smooth)) return {};
   return bytes;
 }
 
