@@ -40,6 +40,11 @@ std::string GroupDigits(std::string_view label, std::string_view group) {
   return text;
 }
 
+std::string AxisGroupSeparator(std::string_view decimal, std::string_view thousands) {
+  if (thousands == decimal) return "\u00a0";
+  return std::string(thousands);
+}
+
 std::vector<AxisTick> LinearTicks(const AxisScale& full, double low, double high, int maxSteps, TickFormat format,
                                   std::string_view separator) {
   std::vector<AxisTick> ticks;

@@ -36,6 +36,11 @@ struct AxisTick {
 // exponent form, or group empty, is returned as it is.
 [[nodiscard]] std::string GroupDigits(std::string_view label, std::string_view group);
 
+// What groups a count axis' digits: the locale's thousands separator, or a no-break space
+// where that is the decimal point too (a locale's decimal point changed on its own), so that
+// "1,000" never reads as one with three decimals.
+[[nodiscard]] std::string AxisGroupSeparator(std::string_view decimal, std::string_view thousands);
+
 // The ticks of an axis that shows low .. high of full: full's steps where it shows all of it;
 // a zoomed axis takes round ticks for the range it shows, the steps of NiceScale(low, high,
 // maxSteps). Every multiple of the step inside low .. high, in rising order; none for a range

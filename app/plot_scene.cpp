@@ -331,7 +331,8 @@ std::vector<ScenePoint> SceneBuilder::Pixels(const FrameMapping& mapping, const 
 void SceneBuilder::DrawCounts() {
   const FrameMapping& mapping = Scene.Counts;
   const SceneRect& frame = mapping.Frame;
-  DrawAxes(mapping, Scene.XAxis, Scene.CountAxis, !HasChange);
+  // The quantity is named once, between the counts and the change view that shares it.
+  DrawAxes(mapping, Scene.XAxis, Scene.CountAxis, true);
   Scene.Items.emplace_back(SceneClip{frame});
   const int columns = std::max(1, static_cast<int>(std::lround(frame.Width())));
   const PlotView& view = mapping.View;
@@ -379,7 +380,7 @@ void SceneBuilder::DrawCounts() {
 
 void SceneBuilder::DrawChange() {
   const FrameMapping& mapping = Scene.Change;
-  DrawAxes(mapping, Scene.XAxis, Scene.ChangeAxis, true);
+  DrawAxes(mapping, Scene.XAxis, Scene.ChangeAxis, false);
   Scene.Items.emplace_back(SceneClip{mapping.Frame});
   const int columns = std::max(1, static_cast<int>(std::lround(mapping.Frame.Width())));
   for (const OverlaidRecord& record : Content.Records) {
@@ -408,7 +409,7 @@ PlotScene SceneBuilder::Build() {
   Scene.Items.emplace_back(SceneFill{{0.0, 0.0, Scene.Width, Scene.Height}, Options.Palette.Background});
   const std::size_t background = 0;
 
-  double top = kGap;
+  double top = kGap / 2.0;
   if (!Options.Title.empty()) {
     const SceneFont font{true, kTitleScale};
     for (const std::string& line : Wrapped(Options.Title, Scene.Width - 2.0 * kGap, font, Measure)) {
@@ -419,7 +420,7 @@ PlotScene SceneBuilder::Build() {
   }
   top = LayOutLegend(top);
   Scene.LegendBand = {0.0, 0.0, Scene.Width, top};
-  const double countsTop = top + kGap;
+  const double countsTop = top + kGap;  // snapped below, with the other edges
 
   PrepareCurves();
   CountAxis();
@@ -430,24 +431,26 @@ PlotScene SceneBuilder::Build() {
   for (const SceneAxis* axis : {&Scene.CountAxis, &Scene.ChangeAxis}) {
     for (const AxisTick& tick : axis->Ticks) widest = std::max(widest, Measure.Width(tick.Label, {}));
   }
-  const double left = Line + 6.0 + widest + kTickLength + 2.0;
-  const double right = std::max(left, Scene.Width - kRightMargin);
-  const double labels = kTickLength + 1.0 + Line + 4.0;
+  const double pixels = Options.PixelsPerDip > 0.0 && std::isfinite(Options.PixelsPerDip) ? Options.PixelsPerDip : 1.0;
+  const auto snap = [pixels](double dips) { return std::round(dips * pixels) / pixels; };
+  const double left = snap(Line + 6.0 + widest + kTickLength + 2.0);
+  const double right = std::max(left, snap(Scene.Width - kRightMargin));
+  const double labels = kTickLength + 1.0 + Line + 8.0;
   const double titled = kTickLength + 1.0 + 2.0 * Line + 8.0;
-  const double countsBelow = HasChange ? labels : titled;
+  const double countsBelow = titled;
   double changeHeight = 0.0;
   if (HasChange) changeHeight = std::min(std::max(Scene.Height / 4.0, kLeastChangeHeight), Scene.Height / 2.0);
-  changeHeight = std::max(changeHeight, HasChange ? kGap + titled + 1.0 : 0.0);
+  changeHeight = std::max(changeHeight, HasChange ? kGap + labels + 1.0 : 0.0);
   // A legend too tall for the height given makes the scene taller, never the counts' frame
   // lower than its least.
   Scene.Height = std::max(Scene.Height, countsTop + kLeastCountsHeight + countsBelow + changeHeight);
   std::get<SceneFill>(Scene.Items[background]).Rect.Bottom = Scene.Height;
-  const double countsBottom = Scene.Height - changeHeight;
+  const double countsBottom = snap(Scene.Height - changeHeight);
   Scene.CountsArea = {0.0, 0.0, Scene.Width, countsBottom};
-  Scene.CountsFrame = {left, countsTop, right, countsBottom - countsBelow};
+  Scene.CountsFrame = {left, snap(countsTop), right, snap(countsBottom - countsBelow)};
   Scene.Counts.Frame = Scene.CountsFrame;
   if (HasChange) {
-    Scene.ChangeFrame = {left, countsBottom + kGap, right, Scene.Height - titled};
+    Scene.ChangeFrame = {left, snap(countsBottom + kGap), right, snap(Scene.Height - labels)};
   } else {
     Scene.ChangeFrame = {left, countsBottom, right, countsBottom};
   }

@@ -194,6 +194,10 @@ struct SceneOptions {
   std::string Group = ",";  // between groups of three digits of the count axis' labels
   // A title line above the legend (an export's, ExportTitle); empty for none.
   std::string Title;
+  // The painter's device pixels per device-independent pixel: the frames' edges are put on
+  // whole device pixels, so that the pixel under a pointer maps to the values the window
+  // shows at the frame's edges.
+  double PixelsPerDip = 1.0;
   ScenePalette Palette;
 };
 

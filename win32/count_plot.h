@@ -1,5 +1,7 @@
 #pragma once
 
+#include "count_plot_export.h"
+#include "count_plot_painter.h"
 #include "window_font.h"
 #include "window_procedure.h"
 
@@ -7,9 +9,11 @@
 #include "app/curve_points.h"
 #include "app/overlay_content.h"
 #include "app/plot_export.h"
+#include "app/plot_scene.h"
 
 #include <windows.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,14 +38,15 @@ class PlotPrompts {
 
 }  // namespace binx::win32
 
-// pltCounts: a child window that draws, with GDI, what binx::app::MakeOverlayContent says of
-// the plotted records: counts against the centre of each channel (temperature for ramp
-// types, time for the others) on round axes, the stored curve thin over the wide saved one,
-// a legend, the marked channels with their reason on hovering, the change per channel below,
-// a rubber band to zoom into the counts (a right click or Reset zoom goes back), a read-out of
-// the channel under the pointer, a logarithmic count axis, and exports of the plot as PNG and
-// the current record's channels as CSV. It only draws; every number it shows is the
-// application layer's.
+// pltCounts: a child window that paints, with GDI, binx::app::BuildPlotScene's scene of what
+// binx::app::MakeOverlayContent says of the plotted records: counts against the centre of
+// each channel (temperature for ramp types, time for the others) on round axes, the stored
+// curve thin over the wide saved one, a legend, the marked channels with their reason on
+// hovering, the change per channel below, a rubber band to zoom into the counts (a right
+// click goes back one zoom, Reset zoom to none), a read-out of the channel under the pointer,
+// a logarithmic count axis, counts as they are or each curve normalised, and exports of the
+// plot as PNG at a chosen size and resolution and of the current record's channels as CSV.
+// It only paints and passes clicks on; what it shows is the application layer's.
 class TCountPlot {
  public:
   // A child of parent with that control id, placed by its owner with MoveWindow.
@@ -62,8 +67,11 @@ class TCountPlot {
   // told otherwise. prompts must outlive the plot.
   void SetPrompts(binx::win32::PlotPrompts& prompts);
 
-  // The counts' plot as drawn, at its size, as PNG. False when the file cannot be written.
+  // The plot's export scene as PNG at the size chosen beside the plot. False when the file
+  // cannot be written.
   [[nodiscard]] bool ExportPng(const std::wstring& path) const;
+  // The same at size; a Width of 0 is the plot's size on screen.
+  [[nodiscard]] bool ExportPng(const std::wstring& path, binx::win32::PictureSize size) const;
   // The current record's channels, binx::app::CountsCsv. False when the file cannot be written.
   [[nodiscard]] bool ExportCsv(const std::wstring& path) const;
 
@@ -80,11 +88,11 @@ class TCountPlot {
   };
   // The child control of that name (chkLogCounts, btnResetZoom, …), nullptr for none.
   [[nodiscard]] HWND Control(std::string_view name) const;
-  // The counts' area of the client area (the legend, axes and curves an export holds), and
+  // The counts' area of the client area (the legend, the counts' axes and curves), and
   // the rectangle of the curves inside it; the change per channel's below them.
-  [[nodiscard]] RECT CountsArea() const { return Counts; }
-  [[nodiscard]] RECT CountsFrame() const { return CountsPlot; }
-  [[nodiscard]] RECT ChangeFrame() const { return ChangePlot; }
+  [[nodiscard]] RECT CountsArea() const { return PixelsOf(Scene.CountsArea); }
+  [[nodiscard]] RECT CountsFrame() const { return PixelsOf(Scene.CountsFrame); }
+  [[nodiscard]] RECT ChangeFrame() const { return PixelsOf(Scene.ChangeFrame); }
   [[nodiscard]] ShownAxis XAxis() const;
   [[nodiscard]] ShownAxis CountAxis() const;
   [[nodiscard]] ShownAxis ChangeAxis() const;
@@ -97,68 +105,26 @@ class TCountPlot {
   template <typename Owner>
   friend LRESULT CALLBACK binx::win32::WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  struct View {
-    ShownRange X;
-    ShownRange Y;
-  };
-  struct LegendEntry {
-    std::string Name;
-    binx::app::CurveStyle Style;
-    bool Mark = false;  // a mark kind's sample (a dot of Style.Colour), not a line
-    RECT Sample{};
-    POINT Text{};
-  };
-  struct ThinnedKey {
-    int Curve = 0;
-    std::size_t Record = 0;
-    std::size_t First = 0;
-    std::size_t End = 0;
-    int Columns = 0;
-    bool Logarithmic = false;
-    friend bool operator==(const ThinnedKey&, const ThinnedKey&) = default;
-  };
-  struct ThinnedPoints {
-    ThinnedKey Key;
-    std::vector<binx::app::CurvePoint> Points;
-  };
-  struct DrawnMark {
-    POINT Centre{};
-    std::size_t Record = 0;
-    const binx::app::ChannelMark* Mark = nullptr;
-  };
-
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void ApplyDpi(UINT dpi);
   void Layout();
-  void LayOutLegend(HDC dc);
-  void ShowControls();
   // The current record has counts to plot.
   [[nodiscard]] bool HasCurves() const {
     return !Content.Records.empty() && !Content.Records.front().Counts.Stored.empty();
   }
-  [[nodiscard]] bool HasChange() const;
-  [[nodiscard]] bool Logarithmic() const;
-  [[nodiscard]] View FullView() const;
-  [[nodiscard]] View CurrentView() const;
-  // Places the marks of the view shown, for drawing and for hovering.
-  void PlaceMarks();
-  // Anew after a zoom, a change of axis or of size.
+  [[nodiscard]] binx::app::SceneOptions Options() const;
+  // The scene anew after a plot, a zoom, a change of axis or of size.
   void ViewChanged();
   void Paint(HDC target) const;
-  // The thinned points of one curve (0 saved, 1 stored, 2 the change) of the record-th plotted
-  // record over span at columns pixel columns, kept until the plot or the view changes: a
-  // rubber band's drag repaints the plot at every move, and thinning 10^6 counts each time
-  // would lag behind the pointer.
-  [[nodiscard]] const std::vector<binx::app::CurvePoint>& ThinnedCurve(int curve, std::size_t record,
-                                                                       binx::app::ChannelSpan span, int columns) const;
-  void DrawCounts(HDC dc, bool withBand) const;
-  void DrawChange(HDC dc) const;
+  [[nodiscard]] binx::app::ScenePoint Dips(POINT at) const;
+  [[nodiscard]] RECT PixelsOf(const binx::app::SceneRect& rect) const;
   void MouseMove(POINT at);
   void MouseUp(POINT at);
   void ShowTip(const std::wstring& text, POINT at);
   void HideTip();
   void ExportClicked(binx::win32::PlotPrompts::Export kind);
-  void WritePng(const std::wstring& path) const;
+  [[nodiscard]] binx::win32::PictureSize ChosenSize() const;
+  void WritePng(const std::wstring& path, binx::win32::PictureSize size) const;
   void WriteCsv(const std::wstring& path) const;
 
   HWND Window = nullptr;
@@ -166,22 +132,17 @@ class TCountPlot {
   std::vector<std::pair<const char*, HWND>> Controls;
   binx::win32::PlotPrompts* Prompts = nullptr;
   binx::win32::WindowFont Font;
-  HFONT TitleFont = nullptr;  // the window font turned upright, for the vertical axes' titles
+  std::unique_ptr<binx::win32::SceneFonts> Fonts;
   UINT Dpi = 96;
-  int LineHeight = 13;
 
   binx::app::OverlayContent Content;
-  mutable std::vector<ThinnedPoints> Thinned;  // emptied by every Plot
   binx::app::ExportSource Source;
   std::string Separator = ".";
-  std::vector<View> Zooms;  // each zoom's view, the last the one shown; empty unzoomed
-
-  RECT Counts{};
-  RECT CountsPlot{};
-  RECT Change{};
-  RECT ChangePlot{};
-  std::vector<LegendEntry> Legend;
-  std::vector<DrawnMark> DrawnMarks;
+  std::string Group = ",";
+  std::wstring Note;
+  binx::app::PlotZoom Zoom;
+  binx::app::PlotScene Scene;
+  SIZE Area{};  // the plot's part of the client area, left of the controls
 
   bool Dragging = false;
   POINT DragFrom{};

@@ -2,8 +2,8 @@
 // time the Linux one: showing the records of a 95 MiB version 8 file of 33,120 records until
 // the window is painted (in file order, and sorted by dead time downwards; the listing of the
 // headers alone beside it), and the plot of one TL record of 10^6 counts saved with 24.7 ns
-// until it is painted. Each is repeated and the median printed, in milliseconds from
-// QueryPerformanceCounter.
+// until it is painted; the scene of the first 10^5 of those counts, built and painted with
+// GDI. Each is repeated and the median printed, in milliseconds from QueryPerformanceCounter.
 //
 //   bench_records_window [REPETITIONS]      (15 unless told)
 
@@ -15,6 +15,7 @@
 
 #include "app/opened_file.h"
 #include "app/overlay_content.h"
+#include "app/plot_scene.h"
 #include "app/record_counts.h"
 #include "app/records_view_content.h"
 #include "core/extended_float.h"
@@ -148,6 +149,57 @@ int Run(int repetitions) {
            },
            [&] {
              plot.Plot(binx::app::MakeOverlayContent({{1, counts}}, 24.7e-9, ".", legend), L"");
+             PumpAndPaint(parent);
+           });
+  }
+  // The first 10^5 counts as a record of their own, as bench_count_plot's BM_ReplotScene has them.
+  binx::app::RecordCounts first = counts;
+  first.Stored.resize(100'000);
+  first.Saved.resize(100'000);
+  first.Header.PointCount = 100'000;
+  {
+    TCountPlot plot(parent, 1);
+    MoveWindow(plot.Handle(), 0, 0, 1200, 700, TRUE);
+    ShowWindow(plot.Handle(), SW_SHOWNA);
+    PumpAndPaint(parent);
+    HDC dc = GetDC(plot.Handle());
+    binx::win32::WindowFont font(96);
+    binx::win32::SceneFonts fonts(font.Handle(), 1.0);
+    const binx::win32::GdiTextMeasure measure(dc, fonts);
+    binx::app::SceneOptions options;
+    options.Width = 1000;
+    options.Height = 700;
+    // The application layer's share: the overlay's content and the scene, as on Linux.
+    Report("ReplotScene1e5Counts", repetitions, [] {}, [&] {
+      const binx::app::OverlayContent content = binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend);
+      (void)binx::app::BuildPlotScene(content, options, measure);
+    });
+    const binx::app::OverlayContent content = binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend);
+    Report("MakeOverlayContent1e5Counts", repetitions, [] {},
+           [&] { (void)binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend); });
+    Report("SceneOnly1e5Counts", repetitions, [] {},
+           [&] { (void)binx::app::BuildPlotScene(content, options, measure); });
+    // GDI's share: the scene of the record painted into a bitmap of the window's size.
+    const binx::app::PlotScene scene = binx::app::BuildPlotScene(content, options, measure);
+    HDC memory = CreateCompatibleDC(dc);
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, 1000, 700);
+    const HGDIOBJ before = SelectObject(memory, bitmap);
+    Report("PaintScene1e5Counts", repetitions, [] {}, [&] {
+      binx::win32::PaintScene(memory, scene, fonts);
+      GdiFlush();
+    });
+    SelectObject(memory, before);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(plot.Handle(), dc);
+    // The whole replot in the window: content, scene and paint.
+    Report("PlotAndPaint1e5Counts", repetitions,
+           [&] {
+             plot.Clear(L"");
+             PumpAndPaint(parent);
+           },
+           [&] {
+             plot.Plot(binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend), L"");
              PumpAndPaint(parent);
            });
   }

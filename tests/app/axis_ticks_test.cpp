@@ -117,6 +117,11 @@ TEST(AxisTicks, CountLabelsGroupTheirWholeDigitsInThrees) {
       {"1234567", "", "1234567"},
   };
   for (const GroupCase& c : cases) EXPECT_EQ(GroupDigits(c.Label, c.Group), c.Expected) << c.Label;
+  EXPECT_EQ(AxisGroupSeparator(".", ","), ",");
+  EXPECT_EQ(AxisGroupSeparator(",", "."), ".");
+  EXPECT_EQ(AxisGroupSeparator(",", ""), "");
+  // A decimal comma with a grouping comma would make 1,000 read as 1.
+  EXPECT_EQ(AxisGroupSeparator(",", ","), "\u00a0");
 }
 
 }  // namespace

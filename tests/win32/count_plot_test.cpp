@@ -92,6 +92,18 @@ std::vector<std::string> Labels(const std::vector<AxisTick>& ticks) {
   return labels;
 }
 
+// A count label's digits grouped as the user's locale groups them ("1,000" in English).
+std::string Grouped(const std::string& label) {
+  return binx::app::GroupDigits(label, binx::app::AxisGroupSeparator(binx::win32::UserDecimalSeparator(),
+                                                                      binx::win32::UserThousandsSeparator()));
+}
+
+std::vector<std::string> Grouped(const std::vector<std::string>& labels) {
+  std::vector<std::string> grouped;
+  for (const std::string& label : labels) grouped.push_back(Grouped(label));
+  return grouped;
+}
+
 // A decimal point as the user's locale writes it.
 std::string Local(std::string text) {
   const std::string separator = binx::win32::UserDecimalSeparator();
@@ -366,7 +378,7 @@ TEST_P(CountPlotAxes, InTheUnitsOfTheRecordOnRoundTicksDrawnWhereTheyStand) {
 
   Click("chkLogCounts");
   EXPECT_EQ(Plot->CountAxis().Title, "counts (log, > 0 only)");
-  EXPECT_THAT(Labels(Plot->CountAxis().Ticks), ElementsAreArray(row.LogLabels));
+  EXPECT_THAT(Labels(Plot->CountAxis().Ticks), ElementsAreArray(Grouped(row.LogLabels)));
 
   Plot->Clear(L"Select a record to plot its counts.");
   EXPECT_FALSE(Plot->XAxis().Shown);
@@ -406,8 +418,9 @@ TEST_F(CountPlotWindow, TwoRecordsOverlaidEachInItsColourAndNamedInTheLegend) {
   ASSERT_THAT(content.Records, SizeIs(2));
   Plot->Plot(content, L"");
   Pump();
-  EXPECT_THAT(Plot->LegendNames(), ElementsAre("record 1 as stored", "record 1 as saved with 24.7 ns",
-                                               "record 2 as stored", "record 2 as saved with 24.7 ns"));
+  // Each record named once, in its colour; the widths say once which curve is which.
+  EXPECT_THAT(Plot->LegendNames(),
+              ElementsAre("record 1", "record 2", "thin line: as stored", "wide line: as saved with 24.7 ns"));
   const Picture picture = Drawn(Plot->Handle());
   for (const binx::app::OverlaidRecord& record : content.Records) {
     EXPECT_THAT(picture.Count(record.Stored.Colour, Plot->CountsFrame()), Gt(20)) << record.Number;
@@ -449,7 +462,7 @@ TEST_F(CountPlotWindow, ARubberBandZoomsInOnRoundTicksAndARightClickOrResetZoomG
   EXPECT_THAT(Labels(zoomed.Ticks), ElementsAre("120", "140", "160", "180"));
   EXPECT_NEAR(Plot->CountAxis().Range.Low, 1000.0, 30.0);
   EXPECT_NEAR(Plot->CountAxis().Range.High, 3000.0, 30.0);
-  EXPECT_THAT(Labels(Plot->CountAxis().Ticks), ElementsAre("1000", "1500", "2000", "2500", "3000"));
+  EXPECT_THAT(Labels(Plot->CountAxis().Ticks), ElementsAreArray(Grouped({"1000", "1500", "2000", "2500", "3000"})));
   // The curve is drawn again in the zoomed frame.
   const binx::app::CurveStyle stored = ContentOf({GlowCurve()}, kDeadTimeNs).Records.at(0).Stored;
   EXPECT_THAT(Drawn(Plot->Handle()).Count(stored.Colour, Plot->CountsFrame()), Gt(10));
@@ -501,6 +514,27 @@ TEST_F(CountPlotWindow, ANewlyPlottedRecordIsShownAtItsFullRangeAfterAZoomOfTheP
   full();
 }
 
+TEST_F(CountPlotWindow, EachCurveNormalisedAsChosenBesideThePlot) {
+  RecordFields dim = GlowCurve();
+  for (std::int32_t& c : dim.Counts) c /= 10;
+  Plot->Plot(ContentOf({GlowCurve(), dim}, kDeadTimeNs), L"");
+  ASSERT_EQ(probe::Text(Plot->Control("lblNormalise")), L"Counts shown:");
+  const HWND choice = Plot->Control("cboNormalise");
+  const struct {
+    int Choice;
+    const char* Title;
+  } rows[] = {{1, "counts / first channel"}, {2, "counts / largest count"}, {0, "counts"}};
+  for (const auto& row : rows) {
+    SendMessageW(choice, CB_SETCURSEL, static_cast<WPARAM>(row.Choice), 0);
+    SendMessageW(Plot->Handle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(choice));
+    EXPECT_EQ(Plot->CountAxis().Title, row.Title);
+  }
+  // Over its largest count, the bright curve and the dim one share one scale up to 1.
+  SendMessageW(choice, CB_SETCURSEL, 2, 0);
+  SendMessageW(Plot->Handle(), WM_COMMAND, MAKEWPARAM(0, CBN_SELCHANGE), reinterpret_cast<LPARAM>(choice));
+  EXPECT_EQ(Plot->CountAxis().Range.High, 1.0);
+}
+
 TEST_F(CountPlotWindow, TheReadoutNamesTheChannelUnderThePointerUntilItLeaves) {
   Plot->Plot(ContentOf({GlowCurve()}, std::nullopt), L"");
   Pump();
@@ -519,7 +553,7 @@ TEST_F(CountPlotWindow, AMarkTellsItsReasonOnHovering) {
   Plot->Plot(content, L"");
   Pump();
   // The save fails on the channel beyond 32 bits: no saved counts, only the marks' reasons.
-  EXPECT_THAT(Plot->LegendNames(), ElementsAre("as stored", "correction at least doubles", "correction fails"));
+  EXPECT_THAT(Plot->LegendNames(), ElementsAre("as stored", "near the limit", "correction fails"));
   const binx::app::ChannelMark& fails = content.Records[0].Content.Marks[0];
   const POINT mark = At(content.Records[0].Content.Abscissa.At(fails.Channel), fails.Stored);
   EXPECT_THAT(Drawn(Plot->Handle()).Count(0xc00000, {mark.x - 2, mark.y - 2, mark.x + 3, mark.y + 3}), Gt(10));
@@ -539,11 +573,61 @@ TEST_F(CountPlotWindow, AMarkTellsItsReasonOnHovering) {
   EXPECT_THAT(Utf8FromWide(Plot->MarkTip()), StartsWith("channel 6: "));
 }
 
-TEST_F(CountPlotWindow, ExportsThePlotAsDrawnAtTheSizeOfTheCountsArea) {
+// The resolution a PNG file states, in dots per inch; 0 when it cannot be read.
+double ResolutionOf(const std::filesystem::path& path) {
+  double dpiX = 0.0;
+  double dpiY = 0.0;
+  IWICImagingFactory* factory = nullptr;
+  IWICBitmapDecoder* decoder = nullptr;
+  IWICBitmapFrameDecode* frame = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                                 reinterpret_cast<void**>(&factory))) &&
+      SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
+                                                   &decoder)) &&
+      SUCCEEDED(decoder->GetFrame(0, &frame))) {
+    frame->GetResolution(&dpiX, &dpiY);
+  }
+  for (IUnknown* object : std::initializer_list<IUnknown*>{frame, decoder, factory}) {
+    if (object != nullptr) object->Release();
+  }
+  return dpiX == dpiY ? dpiX : 0.0;
+}
+
+// The first row from the top that holds colour, -1 for none.
+int FirstRowOf(const Picture& picture, std::uint32_t colour) {
+  for (int y = 0; y < picture.Height; ++y) {
+    if (picture.Count(colour, {0, y, picture.Width, y + 1}) > 0) return y;
+  }
+  return -1;
+}
+
+struct PictureCase {
+  const char* Name;
+  int Choice;  // in the list beside the plot
+  int Width;   // 0: the plot's size as shown
+  int Height;
+  double Dpi;  // 0: the window's
+};
+
+const PictureCase kPictureCases[] = {
+    {"AsShown", 0, 0, 0, 0},
+    {"Screen", 1, 1200, 800, 96},
+    {"Print", 3, 3000, 2000, 300},
+};
+
+void PrintTo(const PictureCase& row, std::ostream* out) { *out << row.Name; }
+
+class CountPlotPicture : public CountPlotWindow, public ::testing::WithParamInterface<PictureCase> {};
+
+TEST_P(CountPlotPicture, SavedAtTheChosenSizeAndResolutionWithItsTitleLineAndTheChangeView) {
+  const PictureCase& row = GetParam();
   const OverlayContent content = ContentOf({GlowCurve()}, kDeadTimeNs);
   Plot->Plot(content, L"");
   Plot->SetExportSource({"Z:\\data\\run.binx", 1, true, kDeadTimeNs});
   Pump();
+  ASSERT_EQ(SendMessageW(Plot->Control("cboPictureSize"), CB_GETCOUNT, 0, 0), 4);
+  ASSERT_EQ(probe::Text(Plot->Control("lblPictureSize")), L"Picture size:");
+  SendMessageW(Plot->Control("cboPictureSize"), CB_SETCURSEL, static_cast<WPARAM>(row.Choice), 0);
   const probe::TempFolder folder;
   const std::filesystem::path path = folder.Path() / L"plot.png";
   Prompts.Answers.push_back(path.wstring());
@@ -555,20 +639,44 @@ TEST_F(CountPlotWindow, ExportsThePlotAsDrawnAtTheSizeOfTheCountsArea) {
   EXPECT_THAT(Prompts.Errors, IsEmpty());
 
   const Picture png = Decoded(path);
+  const SIZE client = probe::ClientSize(Plot->Handle());
+  // As shown: the plot's part of the window, left of the column of controls.
   const RECT area = Plot->CountsArea();
-  EXPECT_EQ(png.Width, area.right - area.left);
-  EXPECT_EQ(png.Height, area.bottom - area.top);
-  EXPECT_THAT(png.Count(content.Records[0].Stored.Colour, Plot->CountsFrame()), Gt(20));
-  EXPECT_THAT(png.Count(content.Records[0].Saved.Colour, Plot->CountsFrame()), Gt(20));
-  // Nothing of the controls beside it.
-  EXPECT_EQ(png.Pixels, [&] {
-    const Picture drawn = Drawn(Plot->Handle());
-    std::vector<std::uint32_t> inside;
-    for (int y = area.top; y < area.bottom; ++y) {
-      for (int x = area.left; x < area.right; ++x) inside.push_back(drawn.At(x, y) | 0xff000000);
-    }
-    return inside;
-  }());
+  EXPECT_EQ(png.Width, row.Width != 0 ? row.Width : area.right - area.left);
+  EXPECT_EQ(png.Height, row.Height != 0 ? row.Height : client.cy);
+  // PNG states whole pixels per metre: 96 dpi is 3780 of them, 96.012 dpi.
+  EXPECT_NEAR(ResolutionOf(path), row.Dpi != 0 ? row.Dpi : static_cast<double>(Dpi), 0.05);
+  const std::uint32_t stored = content.Records[0].Stored.Colour;
+  const std::uint32_t saved = content.Records[0].Saved.Colour;
+  EXPECT_THAT(png.Count(stored, {0, png.Height / 5, png.Width, png.Height * 3 / 5}), Gt(20));
+  // The change view, in the saved curve's colour, at the picture's foot.
+  EXPECT_THAT(png.Count(saved, {0, png.Height * 4 / 5, png.Width, png.Height}), Gt(20));
+  // The title line above the legend: the legend's first sample lower than on screen, below
+  // a line of text.
+  const double scale = (row.Dpi != 0 ? row.Dpi : Dpi) / static_cast<double>(Dpi);
+  const int shown = FirstRowOf(Drawn(Plot->Handle()), stored);
+  const int exported = FirstRowOf(png, stored);
+  ASSERT_THAT(shown, Gt(0));
+  EXPECT_THAT(exported, Gt(static_cast<int>((shown + probe::AtDpi(10, Dpi)) * scale)));
+  EXPECT_THAT(png.Count(0x000000, {0, 0, png.Width, exported - 1}), Gt(20));
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, CountPlotPicture, ::testing::ValuesIn(kPictureCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(CountPlotWindow, APictureOfAnySizeAndDensityHoldsTheWholePlot) {
+  Plot->Plot(ContentOf({GlowCurve(), GlowCurve()}, kDeadTimeNs), L"");
+  Plot->SetExportSource({"run.binx", 1, true, kDeadTimeNs});
+  const probe::TempFolder folder;
+  const std::filesystem::path path = folder.Path() / L"small.png";
+  // Too low for the legend, the counts and the change view: the picture grows, nothing is cut.
+  ASSERT_TRUE(Plot->ExportPng(path.wstring(), {400, 120, 96}));
+  const Picture png = Decoded(path);
+  EXPECT_EQ(png.Width, 400);
+  // At least the counts' least frame and the change view's.
+  EXPECT_THAT(png.Height, Gt(240));
+  EXPECT_NEAR(ResolutionOf(path), 96.0, 0.05);
+  EXPECT_FALSE(Plot->ExportPng(path.wstring(), {10, -5, 96}));
 }
 
 // The counts of the saved column of a CSV export, in channel order.
