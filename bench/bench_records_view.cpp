@@ -1,10 +1,11 @@
 // Times the records window: showing the records of a 95 MiB version 8 file of 33,120
 // records (target under 100 ms), and selecting a record of 10^5 counts until both of its
-// series are replotted and painted (target under 50 ms). Offscreen unless a display is set.
+// curves are replotted and painted (target under 50 ms). Offscreen unless a display is set.
 
 #include "records_view_data.h"
 
 #include "tests/support/record_builder.h"
+#include "ui/plot_canvas.h"
 #include "ui/records_model.h"
 #include "ui/records_window.h"
 
@@ -12,9 +13,6 @@
 #include "core/file_image.h"
 
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
-#include <QLineSeries>
 #include <QLabel>
 #include <QTableView>
 
@@ -22,6 +20,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -53,7 +52,7 @@ void BM_ShowRecordsOf95MiB(benchmark::State& state) {
 BENCHMARK(BM_ShowRecordsOf95MiB)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Two records of 10^5 counts over 100 s (1 ms per channel), selected in turn, each selection
-// replotting both series with a dead time of 24.7 ns and painting the window.
+// replotting both curves with a dead time of 24.7 ns and painting the window.
 void BM_SelectRecordOf1e5Counts(benchmark::State& state) {
   binx::bench::CountSource source;
   std::vector<binx::testing::RecordFields> records;
@@ -79,10 +78,18 @@ void BM_SelectRecordOf1e5Counts(benchmark::State& state) {
     row = 1 - row;
   }
   if (change->text().isEmpty()) state.SkipWithError("the plot shows no change");
-  // How many of each series' points the line is drawn through at this width.
-  const QList<QAbstractSeries*> series = view.findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->series();
-  state.counters["points_drawn"] = static_cast<double>(qobject_cast<QLineSeries*>(series.constFirst())->count());
-  state.counters["plot_px"] = view.findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->plotArea().width();
+  // How many points the first curve is drawn through at this width: the first line after the
+  // clip to the counts' frame.
+  const binx::app::PlotScene& scene = view.findChild<PlotCanvas*>(QStringLiteral("cnvPlot"))->Scene();
+  bool clipped = false;
+  for (const binx::app::SceneItem& item : scene.Items) {
+    clipped = clipped || std::holds_alternative<binx::app::SceneClip>(item);
+    if (const auto* line = std::get_if<binx::app::ScenePolyline>(&item); clipped && line != nullptr) {
+      state.counters["points_drawn"] = static_cast<double>(line->Points.size());
+      break;
+    }
+  }
+  state.counters["plot_px"] = scene.CountsFrame.Width();
 }
 BENCHMARK(BM_SelectRecordOf1e5Counts)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -4,8 +4,7 @@
 #   test adds the checking tools; windows the MinGW-w64 cross compiler and Wine
 set -euo pipefail
 
-packages=(g++ cmake ninja-build qt6-base-dev qt6-charts-dev qt6-svg-dev libqt6opengl6-dev libqt6svg6 fonts-wine
-          nlohmann-json3-dev scdoc)
+packages=(g++ cmake ninja-build qt6-base-dev qt6-svg-dev libqt6svg6 fonts-wine nlohmann-json3-dev scdoc)
 if [ "${1:-run}" = windows ]; then
   # Xvfb, Tahoma and xdotool for the windows under Wine; nsis for the installer, binutils
   # for reading its shortcut.

@@ -75,9 +75,11 @@ depends=$(field "$cli_deb" Depends)
 others=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//' | grep -vxE 'libc6|libstdc\+\+6|libgcc-s1' || true)
 [[ -z $others ]] || fail "binx-deadtime-cli depends on more than the C and C++ runtimes: $depends"
 depends=$(field "$window_deb" Depends)
-for needed in "binx-deadtime-cli (= $version)" libqt6svg6 fonts-wine libqt6widgets6 libqt6charts6; do
+for needed in "binx-deadtime-cli (= $version)" libqt6svg6 fonts-wine libqt6widgets6; do
     [[ ", $depends," == *", $needed"[\ ,]* ]] || fail "binx-deadtime does not depend on $needed: $depends"
 done
+# The window paints its plot itself; Qt Charts is deprecated upstream.
+[[ $depends != *libqt6charts* ]] || fail "binx-deadtime depends on Qt Charts: $depends"
 [[ $(field "$window_deb" Recommends) == shared-mime-info ]] ||
     fail "binx-deadtime recommends '$(field "$window_deb" Recommends)', not shared-mime-info"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plot_export.h"
+
 #include "app/count_plot_content.h"
 #include "app/overlay_content.h"
 #include "app/plot_export.h"
@@ -8,33 +10,24 @@
 #include <QString>
 #include <QWidget>
 
-#include <cstdint>
 #include <optional>
-#include <vector>
 
-class QAbstractAxis;
-class QChart;
-class QChartView;
+class PlotCanvas;
 class QCheckBox;
+class QComboBox;
 class QLabel;
-class QLineSeries;
-class QEvent;
-class QPoint;
-class QPointF;
 class QPushButton;
-class QScatterSeries;
-class QValueAxis;
 
 // One record's counts as stored and as a save would write them, or several records' together,
 // against the centre of each channel (temperature for ramp types, time for the others), the
 // stored curve thin over the wide saved one; below them the change per channel as saved over
 // stored; the channels whose correction fails or nearly does marked, each with its reason on
-// hovering; a rubber band to zoom into the counts (right click or "Reset zoom" to go back) and
-// a read-out of the channel under the pointer; a switch to a logarithmic count axis and the
-// current record's largest relative change beside it. What is shown is
-// binx::app::MakeOverlayContent's; this only draws it. A curve of more than four counts to a
-// pixel column of the plot is drawn from each column's first, lowest, highest and last count,
-// of the channels in view.
+// hovering. The plot (cnvPlot, a PlotCanvas) paints binx::app::BuildPlotScene: a rubber band
+// or + and - zoom into the counts, a right click or Backspace goes back one step, "Reset zoom"
+// all the way; the channel under the pointer is read out beside it. A logarithmic count axis,
+// curves normalised to their first channel or their maximum, and the current record's largest
+// relative change beside the plot. What is shown is binx::app::MakeOverlayContent's; this only
+// draws it.
 class CountPlot : public QWidget {
   Q_OBJECT
 
@@ -55,72 +48,38 @@ class CountPlot : public QWidget {
   // What the exports name: the file, the record and the Output settings.
   void SetExportSource(binx::app::ExportSource source);
 
-  // The counts' chart as drawn, at its size: PNG for a path ending in ".png" (any case),
-  // otherwise SVG. False when the file cannot be written, ExportError saying why.
+  // The plot as binx::ui::PlotPng or PlotSvg draw it, unzoomed, with the title line, at size
+  // (the last one chosen in "Save plot…" when not given): PNG for a path ending in ".png" (any
+  // case), otherwise SVG. False when the file cannot be written, ExportError saying why.
   [[nodiscard]] bool ExportPlot(const QString& path);
+  [[nodiscard]] bool ExportPlot(const QString& path, binx::ui::PlotImageSize size);
   // The current record's channels, binx::app::CountsCsv. False when the file cannot be written.
   [[nodiscard]] bool ExportCsv(const QString& path);
   [[nodiscard]] const QString& ExportError() const { return LastExportError; }
 
  private slots:
   void chkLogCountsToggled(bool checked);
-  void MarkHovered(const QPointF& point, bool state);
+  void cboNormaliseChanged(int index);
   void btnExportPlotClicked();
   void btnResetZoomClicked();
   void btnExportCsvClicked();
 
  private:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-  void UseCountAxis(bool logarithmic);
-  void ShowReadout(const QPoint& viewportPosition);
-  void Replot();
-  void ReplacePoints();
-  void UseSeriesFor(std::size_t records);
   [[nodiscard]] bool WriteExport(const QString& path, const QByteArray& bytes);
-  [[nodiscard]] int PlotColumns() const;
   [[nodiscard]] const binx::app::RecordCounts& CurrentCounts() const;
+  void ShowControls();
+  void ShowNote();
 
-  // The curves of one plotted record; the first record's are StoredSeries, SavedSeries and
-  // ChangeSeries.
-  struct RecordSeries {
-    QLineSeries* Stored = nullptr;
-    QLineSeries* Saved = nullptr;
-    QLineSeries* Change = nullptr;
-  };
-
-  binx::app::OverlayContent Content;
   binx::app::ExportSource Source;
   QString SavedLegend = QStringLiteral("as saved");
   QString LastExportError;
-  std::vector<RecordSeries> Curves;
-  // What the points were last made for.
-  struct DrawnView {
-    std::uint64_t Revision = 0;
-    bool Logarithmic = false;
-    int Columns = 0;
-    double Low = 0.0;
-    double High = 0.0;
-    friend bool operator==(const DrawnView&, const DrawnView&) = default;
-  };
-  std::uint64_t ContentRevision = 0;
-  DrawnView Drawn;
-  int Columns = 0;  // the pixel columns the series were last thinned to
+  QString Note;  // as Plot was given it
+  binx::ui::PlotImageSize ExportSize;
 
-  QChart* Chart = nullptr;
-  QLineSeries* StoredSeries = nullptr;
-  QLineSeries* SavedSeries = nullptr;
-  QScatterSeries* FailSeries = nullptr;
-  QScatterSeries* NearSeries = nullptr;
-  QValueAxis* TimeAxis = nullptr;
-  QAbstractAxis* CountAxis = nullptr;
-  QChart* ChangeChart = nullptr;
-  QLineSeries* ChangeSeries = nullptr;
-  QValueAxis* ChangeXAxis = nullptr;
-  QValueAxis* ChangeAxis = nullptr;
-
-  QChartView* chvCounts = nullptr;
-  QChartView* chvChange = nullptr;
+  PlotCanvas* cnvPlot = nullptr;
   QCheckBox* chkLogCounts = nullptr;
+  QLabel* lblNormalise = nullptr;
+  QComboBox* cboNormalise = nullptr;
   QPushButton* btnExportPlot = nullptr;
   QPushButton* btnExportCsv = nullptr;
   QPushButton* btnResetZoom = nullptr;

@@ -1,3 +1,4 @@
+#include "plotted_curve.h"
 #include "scripted_dialogs.h"
 #include "ui_fixtures.h"
 
@@ -8,12 +9,9 @@
 #include "core/file_image.h"
 #include "tests/support/record_builder.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
@@ -152,10 +150,7 @@ void tst_CommaLocale::recordsViewReadsTheDeadTimeWithComma() {
   view->findChild<QTableView*>(QStringLiteral("tblRecords"))->selectRow(0);
   view->SetOutputSettings(true, typed);
   QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lblPlotNote"))->text(), note);
-  QLineSeries* saved = nullptr;
-  for (QAbstractSeries* series : view->findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->series()) {
-    if (series->objectName() == QLatin1String("SavedSeries")) saved = qobject_cast<QLineSeries*>(series);
-  }
+  const std::unique_ptr<PlottedCurve> saved = FindPlottedCurve(*view, "SavedSeries");
   QVERIFY(saved != nullptr);
   QCOMPARE(saved->count() > 0, savedShown);
 }

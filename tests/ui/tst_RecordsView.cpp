@@ -1,3 +1,5 @@
+#include "plotted_curve.h"
+
 #include "ui/records_model.h"
 #include "ui/records_window.h"
 
@@ -10,8 +12,6 @@
 #include <QAccessible>
 #include <QAction>
 #include <QBrush>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QColor>
@@ -20,10 +20,7 @@
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QLabel>
-#include <QLineSeries>
-#include <QLogValueAxis>
 #include <QTableView>
-#include <QValueAxis>
 #include <QtTest>
 
 #include <cmath>
@@ -156,12 +153,7 @@ class tst_RecordsView : public QObject {
     }
     QFAIL("record not shown");
   }
-  [[nodiscard]] QLineSeries* Series(const char* name) const {
-    for (QAbstractSeries* series : view_->findChild<QChartView*>(QStringLiteral("chvCounts"))->chart()->series()) {
-      if (series->objectName() == QLatin1String(name)) return qobject_cast<QLineSeries*>(series);
-    }
-    return nullptr;
-  }
+  [[nodiscard]] std::unique_ptr<PlottedCurve> Series(const char* name) const { return FindPlottedCurve(*view_, name); }
   [[nodiscard]] QString PlotNote() const { return view_->findChild<QLabel*>(QStringLiteral("lblPlotNote"))->text(); }
 
   std::unique_ptr<QWidget> owner_;
@@ -344,10 +336,10 @@ void tst_RecordsView::plotsStoredAndSavedCounts() {
 
   auto* log = view_->findChild<QCheckBox*>(QStringLiteral("chkLogCounts"));
   log->click();
-  QVERIFY(qobject_cast<QLogValueAxis*>(Series("StoredSeries")->attachedAxes().constLast()) != nullptr);
+  QVERIFY(Series("StoredSeries")->logarithmic());
   QCOMPARE(Series("StoredSeries")->points(), stored.mid(1));
   log->click();
-  QVERIFY(qobject_cast<QValueAxis*>(Series("StoredSeries")->attachedAxes().constLast()) != nullptr);
+  QVERIFY(!Series("StoredSeries")->logarithmic());
   QCOMPARE(Series("StoredSeries")->points(), stored);
 
   // The settings as they change: without correction the uncorrected record stays as it is.
