@@ -194,7 +194,7 @@ double SceneBuilder::LayOutLegend(double top) {
     const double middle = rowTop + Line / 2.0;
     if (item.Mark) {
       Scene.Items.emplace_back(SceneMark{{x + kSampleWidth / 2.0, middle},
-                                         item.Colour == kFailMarkColour ? MarkKind::Fails : MarkKind::Near,
+                                         item.Colour == kFailMarkColour ? ChannelRisk::Fails : ChannelRisk::Near,
                                          item.Colour, kMarkRadius});
     } else {
       Scene.Items.emplace_back(ScenePolyline{{{x, middle}, {x + kSampleWidth, middle}}, item.Colour, item.Width});
@@ -369,7 +369,7 @@ void SceneBuilder::DrawCounts() {
       // On the frame is in view, too: the highest count stands on its top edge.
       if (!frame.Contains(centre.X, centre.Y)) continue;
       const bool fails = mark->Risk == ChannelRisk::Fails;
-      Scene.Items.emplace_back(SceneMark{centre, fails ? MarkKind::Fails : MarkKind::Near,
+      Scene.Items.emplace_back(SceneMark{centre, mark->Risk,
                                          fails ? kFailMarkColour : kNearMarkColour, kMarkRadius});
       Scene.Marks.push_back({centre, r, static_cast<std::size_t>(first - marks.begin()) +
                                             static_cast<std::size_t>(mark - inView.data())});

@@ -86,12 +86,10 @@ struct ScenePolyline {
   double Width = 1.0;
 };
 
-enum class MarkKind { Fails, Near };
-
 // A filled dot of Radius around Centre, of its kind's colour.
 struct SceneMark {
   ScenePoint Centre;
-  MarkKind Kind = MarkKind::Near;
+  ChannelRisk Kind = ChannelRisk::Near;
   std::uint32_t Colour = 0;
   double Radius = 4.0;
 };

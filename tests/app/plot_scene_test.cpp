@@ -284,12 +284,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(PlotSceneMarks, EveryKindDrawnIsNamedInTheLegendAndTellsItsReason) {
   const OverlayContent content = Overlay(2, true);
   const PlotScene scene = BuildPlotScene(content, {}, kMeasure);
-  std::vector<MarkKind> kinds;
+  std::vector<ChannelRisk> kinds;
   for (const SceneMark& mark : ItemsOf<SceneMark>(scene)) {
     if (scene.CountsFrame.Contains(mark.Centre.X, mark.Centre.Y)) kinds.push_back(mark.Kind);
   }
-  ASSERT_THAT(kinds, Contains(MarkKind::Fails));
-  ASSERT_THAT(kinds, Contains(MarkKind::Near));
+  ASSERT_THAT(kinds, Contains(ChannelRisk::Fails));
+  ASSERT_THAT(kinds, Contains(ChannelRisk::Near));
   EXPECT_THAT(LegendNames(scene), AllOf(Contains("correction fails"), Contains("near the limit")));
   ASSERT_THAT(scene.Marks, SizeIs(2));
   for (const SceneMarkHit& hit : scene.Marks) {
