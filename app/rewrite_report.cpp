@@ -78,6 +78,11 @@ std::string Records(std::int64_t n) { return std::to_string(n) + (n == 1 ? " rec
 
 }  // namespace
 
+const char* CorrectedFileNote() {
+  return "A file corrected by this program has DTenabled 1 and the dead time in each corrected record; other tools "
+         "may ignore DTenabled and correct the counts a second time.";
+}
+
 std::string RewriteReportText(const RewriteReport& r, std::string_view separator) {
   std::string text = "Dead-time rewrite by binx-deadtime " + r.ProgramVersion + "\n\n";
   const auto file = [&](const char* label, const ReportedFile& f) {
@@ -108,8 +113,7 @@ std::string RewriteReportText(const RewriteReport& r, std::string_view separator
     text += "\nWarnings:\n";
     for (const RecordWarning& w : r.Warnings) text += "  record " + std::to_string(w.Record) + ": " + w.Warning.Text + "\n";
   }
-  text += "\nA file corrected by this program has DTenabled 1 and the dead time in each corrected record; other "
-          "tools may ignore DTenabled and correct the counts a second time.\n";
+  text += "\n" + std::string(CorrectedFileNote()) + "\n";
   return text;
 }
 

@@ -57,6 +57,9 @@ struct RewriteReport {
 [[nodiscard]] RewriteReport MakeRewriteReport(ReportedFile input, ReportedFile output, const RecordListing& listing,
                                               const FileImpact& impact, const ImpactSettings& settings);
 
+// That a file corrected by this program has DTenabled 1, which other tools may ignore.
+[[nodiscard]] const char* CorrectedFileNote();
+
 // The report as text, UTF-8 lines ended by "\n", numbers with decimalSeparator. It ends by
 // saying that a file corrected by this program has DTenabled 1, which other tools may ignore.
 [[nodiscard]] std::string RewriteReportText(const RewriteReport& report, std::string_view decimalSeparator);
