@@ -100,19 +100,20 @@ struct WalkBuffers {
     storedSum += stored[i];
     savedSum += saved[i];
     changed += saved[i] != stored[i];
-    largestM = std::max(largestM, m[i]);
-    smallestM = std::min(smallestM, m[i]);
-  }
-  // |change| of each count above 0, -1 for the others, which no threshold counts.
-  // Every count divides, by 1 where it is not above 0, so that no division waits on a branch.
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool counted = stored[i] > 0;
-    const double old = std::max(static_cast<double>(stored[i]), 1.0);
-    const double c = std::abs((static_cast<double>(saved[i]) - old) / old * 100.0);
-    change[i] = counted ? c : -1.0;
   }
   for (std::size_t i = 0; i < n; ++i) {
-    if (change[i] > largest) largest = change[i];
+    largestM = m[i] > largestM ? m[i] : largestM;
+    smallestM = m[i] < smallestM ? m[i] : smallestM;
+  }
+  // |change| of every count, divided by 1 where the count is not above 0: a choice between
+  // two floating-point results is not vectorised, and those counts are passed over below.
+  for (std::size_t i = 0; i < n; ++i) {
+    const double old = stored[i] > 0 ? stored[i] : 1;
+    change[i] = std::abs((static_cast<double>(saved[i]) - old) / old * 100.0);
+  }
+  std::optional<std::size_t> largestAt;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (stored[i] > 0 && change[i] > largest) largest = change[i], largestAt = i;
   }
   tally.StoredSum = storedSum;
   tally.SavedSum = savedSum;
@@ -121,16 +122,15 @@ struct WalkBuffers {
   tally.SmallestM = smallestM;
   tally.LargestMAt = static_cast<std::size_t>(std::find(m, m + n, largestM) - m);
   tally.SmallestMAt = static_cast<std::size_t>(std::find(m, m + n, smallestM) - m);
-  if (largest >= 0) {
-    const std::size_t at = static_cast<std::size_t>(std::find(change, change + n, largest) - change);
-    const double old = stored[at];
-    tally.LargestChange = (static_cast<double>(saved[at]) - old) / old * 100.0;
-    tally.LargestChangeAt = at;
+  if (largestAt) {
+    const double old = stored[*largestAt];
+    tally.LargestChange = (static_cast<double>(saved[*largestAt]) - old) / old * 100.0;
+    tally.LargestChangeAt = *largestAt;
   }
   for (std::size_t k = 0; k < thresholds.size(); ++k) {
     std::int64_t over = 0;
     const double threshold = thresholds[k];
-    for (std::size_t i = 0; i < n; ++i) over += change[i] > threshold;
+    for (std::size_t i = 0; i < n; ++i) over += (stored[i] > 0) & (change[i] > threshold);
     tally.Over[k] = over;
   }
 }
