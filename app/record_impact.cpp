@@ -45,7 +45,7 @@ struct Tally {
 
 // The rewrite's own fast steps (see RewriteFastIn in the core): undo, then apply, count by
 // count, every result range-tested afterwards, so that the counts are the rewrite's bit for bit
-// whenever Sound says so. m is left in between, the saved counts in saved.
+// whenever Sound says so. With the undo, m is left in between; the saved counts go to saved.
 bool Rewrite(const std::uint8_t* block, std::size_t n, const Steps& steps, std::int32_t* between,
              std::int32_t* saved) {
   const auto countAt = [block](std::size_t i) {
@@ -53,7 +53,6 @@ bool Rewrite(const std::uint8_t* block, std::size_t n, const Steps& steps, std::
     std::memcpy(&count, block + 4 * i, sizeof count);
     return count;
   };
-  if (!steps.Undo) std::memcpy(between, block, 4 * n);
   if (!steps.Undo && !steps.Apply) {
     std::memcpy(saved, block, 4 * n);
     return true;
@@ -171,7 +170,9 @@ Tally Walk(std::span<const std::uint8_t> block, const Steps& steps, const std::v
   tally.Sound = Rewrite(block.data(), n, steps, buffers.M.data(), buffers.Saved.data());
   if (!tally.Sound) return tally;
   std::memcpy(buffers.Stored.data(), block.data(), 4 * n);
-  Figures(n, buffers.Stored.data(), buffers.M.data(), buffers.Saved.data(), buffers.Change.data(), thresholds, tally);
+  // Without the undo, m are the stored counts themselves.
+  const std::int32_t* m = steps.Undo ? buffers.M.data() : buffers.Stored.data();
+  Figures(n, buffers.Stored.data(), m, buffers.Saved.data(), buffers.Change.data(), thresholds, tally);
   return tally;
 }
 
