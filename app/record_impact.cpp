@@ -8,6 +8,7 @@
 #include "core/correction_arithmetic.h"
 #include "core/dead_time_rewrite.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -17,21 +18,6 @@
 namespace binx::app {
 
 namespace {
-
-// The rewrite's fast policy, with the range test of each count taken where it is made, so that
-// a record's counts need not be held: the results are the rewrite's own, bit for bit, as long
-// as Sound says so.
-class AdmitEachCount : public Plain {
- public:
-  std::int32_t Admit(std::int32_t entering, std::int64_t result) {
-    admitted_ &= IsSoundCount(entering, result);
-    return static_cast<std::int32_t>(result);
-  }
-  [[nodiscard]] bool Sound() const { return admitted_ && Plain::Sound(); }
-
- private:
-  bool admitted_ = true;
-};
 
 struct Steps {
   Extended ChannelTime = 0;
@@ -57,36 +43,136 @@ struct Tally {
   std::vector<std::int64_t> Over;
 };
 
+// The rewrite's own fast steps (see RewriteFastIn in the core): undo, then apply, count by
+// count, every result range-tested afterwards, so that the counts are the rewrite's bit for bit
+// whenever Sound says so. With the undo, m is left in between; the saved counts go to saved.
+bool Rewrite(const std::uint8_t* block, std::size_t n, const Steps& steps, std::int32_t* between,
+             std::int32_t* saved) {
+  const auto countAt = [block](std::size_t i) {
+    std::int32_t count;
+    std::memcpy(&count, block + 4 * i, sizeof count);
+    return count;
+  };
+  if (!steps.Undo && !steps.Apply) {
+    std::memcpy(saved, block, 4 * n);
+    return true;
+  }
+  Plain a;
+  const Extended t = steps.ChannelTime;
+  const Extended own = steps.Undo ? a.Widen(steps.OwnDeadTime) : 0;
+  const Extended tau = steps.Apply ? a.Widen(steps.NewDeadTime) : 0;
+  if (steps.Undo && steps.Apply) {
+    for (std::size_t i = 0; i < n; ++i) {
+      between[i] = Uncorrected(a, countAt(i), t, own);
+      saved[i] = Corrected(a, between[i], t, tau);
+    }
+    a.AdmitAll(block, {between, n}, {saved, n});
+  } else if (steps.Undo) {
+    for (std::size_t i = 0; i < n; ++i) between[i] = Uncorrected(a, countAt(i), t, own);
+    a.AdmitAll(block, {between, n});
+    std::memcpy(saved, between, 4 * n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) saved[i] = Corrected(a, countAt(i), t, tau);
+    a.AdmitAll(block, {saved, n});
+  }
+  return a.Sound();
+}
+
+// Per record, never the whole file's counts; reused from record to record.
+struct WalkBuffers {
+  std::vector<std::int32_t> Stored, M, Saved;
+  std::vector<double> Change;
+};
+
+// The figures of held counts. Each loop runs in blocks of a fixed length, which the compiler
+// vectorises at -O2 as well; the positions of a largest value are then found by a second look.
+[[gnu::always_inline]] inline void FiguresIn(std::size_t n, const std::int32_t* stored, const std::int32_t* m,
+                                             const std::int32_t* saved, double* change,
+                                             const std::vector<double>& thresholds, Tally& tally) {
+  std::int64_t storedSum = 0;
+  std::int64_t savedSum = 0;
+  std::int64_t changed = 0;
+  std::int32_t largestM = m[0];
+  std::int32_t smallestM = m[0];
+  double largest = -1.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    storedSum += stored[i];
+    savedSum += saved[i];
+    changed += saved[i] != stored[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    largestM = m[i] > largestM ? m[i] : largestM;
+    smallestM = m[i] < smallestM ? m[i] : smallestM;
+  }
+  // |change| of every count, divided by 1 where the count is not above 0: a choice between
+  // two floating-point results is not vectorised, and those counts are passed over below.
+  for (std::size_t i = 0; i < n; ++i) {
+    const double old = stored[i] > 0 ? stored[i] : 1;
+    change[i] = std::abs((static_cast<double>(saved[i]) - old) / old * 100.0);
+  }
+  std::optional<std::size_t> largestAt;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (stored[i] > 0 && change[i] > largest) largest = change[i], largestAt = i;
+  }
+  tally.StoredSum = storedSum;
+  tally.SavedSum = savedSum;
+  tally.Changed = changed;
+  tally.LargestM = largestM;
+  tally.SmallestM = smallestM;
+  tally.LargestMAt = static_cast<std::size_t>(std::find(m, m + n, largestM) - m);
+  tally.SmallestMAt = static_cast<std::size_t>(std::find(m, m + n, smallestM) - m);
+  if (largestAt) {
+    const double old = stored[*largestAt];
+    tally.LargestChange = (static_cast<double>(saved[*largestAt]) - old) / old * 100.0;
+    tally.LargestChangeAt = *largestAt;
+  }
+  for (std::size_t k = 0; k < thresholds.size(); ++k) {
+    std::int64_t over = 0;
+    const double threshold = thresholds[k];
+    for (std::size_t i = 0; i < n; ++i) over += (stored[i] > 0) & (change[i] > threshold);
+    tally.Over[k] = over;
+  }
+}
+
+// Built for AVX2 as well, where the processor has it, for twice the lanes.
+[[gnu::target("avx2")]] void FiguresWide(std::size_t n, const std::int32_t* stored, const std::int32_t* m,
+                                         const std::int32_t* saved, double* change,
+                                         const std::vector<double>& thresholds, Tally& tally) {
+  FiguresIn(n, stored, m, saved, change, thresholds, tally);
+}
+
+void FiguresNarrow(
+    std::size_t n, const std::int32_t* stored, const std::int32_t* m, const std::int32_t* saved, double* change,
+    const std::vector<double>& thresholds, Tally& tally) {
+  FiguresIn(n, stored, m, saved, change, thresholds, tally);
+}
+
+void Figures(std::size_t n, const std::int32_t* stored, const std::int32_t* m, const std::int32_t* saved,
+             double* change, const std::vector<double>& thresholds, Tally& tally) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) {
+    FiguresWide(n, stored, m, saved, change, thresholds, tally);
+  } else {
+    FiguresNarrow(n, stored, m, saved, change, thresholds, tally);
+  }
+}
+
 Tally Walk(std::span<const std::uint8_t> block, const Steps& steps, const std::vector<double>& thresholds) {
   Tally tally;
   tally.Over.assign(thresholds.size(), 0);
   const std::size_t n = block.size() / 4;
   if (n == 0) return tally;
-  AdmitEachCount a;
-  const Extended t = steps.ChannelTime;
-  const Extended own = steps.Undo ? a.Widen(steps.OwnDeadTime) : 0;
-  const Extended tau = steps.Apply ? a.Widen(steps.NewDeadTime) : 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::int32_t stored;
-    std::memcpy(&stored, block.data() + 4 * i, sizeof stored);
-    const std::int32_t m = steps.Undo ? Uncorrected(a, stored, t, own) : stored;
-    const std::int32_t saved = steps.Apply ? Corrected(a, m, t, tau) : m;
-    if (m > tally.LargestM) tally.LargestM = m, tally.LargestMAt = i;
-    if (m < tally.SmallestM) tally.SmallestM = m, tally.SmallestMAt = i;
-    tally.StoredSum += stored;
-    tally.SavedSum += saved;
-    tally.Changed += saved != stored;
-    if (stored <= 0) continue;
-    const double change =
-        saved == stored ? 0.0
-                        : (static_cast<double>(saved) - static_cast<double>(stored)) / static_cast<double>(stored) * 100.0;
-    if (!tally.LargestChange || std::abs(change) > std::abs(*tally.LargestChange)) {
-      tally.LargestChange = change;
-      tally.LargestChangeAt = i;
-    }
-    for (std::size_t k = 0; k < thresholds.size(); ++k) tally.Over[k] += std::abs(change) > thresholds[k];
-  }
-  tally.Sound = a.Sound();
+  thread_local WalkBuffers buffers;
+  buffers.Stored.resize(n);
+  buffers.M.resize(n);
+  buffers.Saved.resize(n);
+  buffers.Change.resize(n);
+  tally.Sound = Rewrite(block.data(), n, steps, buffers.M.data(), buffers.Saved.data());
+  if (!tally.Sound) return tally;
+  std::memcpy(buffers.Stored.data(), block.data(), 4 * n);
+  // Without the undo, m are the stored counts themselves.
+  const std::int32_t* m = steps.Undo ? buffers.M.data() : buffers.Stored.data();
+  Figures(n, buffers.Stored.data(), m, buffers.Saved.data(), buffers.Change.data(), thresholds, tally);
   return tally;
 }
 

@@ -31,6 +31,8 @@ std::span<const Command> Commands() {
       {"rewrite",
        {{"--dead-time", OptionId::DeadTime, true},
         {"--no-correction", OptionId::NoCorrection, false},
+        {"--report", OptionId::Report, true},
+        {"--format", OptionId::Format, true},
         {"--output-dir", OptionId::OutputDir, true},
         {"--suffix", OptionId::Suffix, true},
         {"--in-place", OptionId::InPlace, false},

@@ -87,32 +87,36 @@ int Impact(const CommandLine& line, std::ostream& out, std::ostream& err) {
       outcome.Out = JsonText(object, IndentOf(batch));
       return outcome;
     }
-    const app::RecordListing listing = app::ListRecords(opened);
-    std::optional<app::Failure> failure;
-    if (listing.StoppedBy) {
-      failure = app::Failure{listing.StoppedBy->Kind(), listing.StoppedBy->what()};
-      outcome.Error = failure->Message;
-    }
     OutputPieces pieces(sink);
     app::ImpactTally tally(settings);
+    std::optional<ImpactObjectWriter> writer;
+    const std::string prefix = several ? OneLine(name) + '\t' : std::string();
     if (json) {
-      ImpactObjectWriter writer(pieces.Text(), name, opened.BinVersion, settings, IndentOf(batch));
-      for (const app::ListedRecord& record : listing.Records) {
+      writer.emplace(pieces.Text(), name, opened.BinVersion, settings, IndentOf(batch));
+    } else if (!several) {
+      pieces.Text() += columns;
+    }
+    // The headers walked as the listing walks them, each record worked out as it is reached.
+    std::optional<app::Failure> failure;
+    try {
+      ReportRecords(opened.Image, opened.BinVersion, [&](const RecordReport& report) {
+        const app::ListedRecord record{report, FpFault::None};
         const app::RecordImpact impact = app::ImpactOfRecord(opened, record, settings);
         tally.Add(impact);
-        writer.Add(record, impact);
+        if (writer) {
+          writer->Add(record, impact);
+        } else {
+          AppendImpactRow(pieces.Text(), record, impact, prefix);
+        }
         pieces.Added();
-      }
-      writer.End(tally.Line("."), failure ? &*failure : nullptr);
+      });
+    } catch (const std::exception&) {
+      failure = app::CurrentFailure();
+      outcome.Error = failure->Message;
+    }
+    if (writer) {
+      writer->End(tally.Line("."), failure ? &*failure : nullptr);
     } else {
-      if (!several) pieces.Text() += columns;
-      const std::string prefix = several ? OneLine(name) + '\t' : std::string();
-      for (const app::ListedRecord& record : listing.Records) {
-        const app::RecordImpact impact = app::ImpactOfRecord(opened, record, settings);
-        tally.Add(impact);
-        AppendImpactRow(pieces.Text(), record, impact, prefix);
-        pieces.Added();
-      }
       pieces.Text() += "# " + prefix + OneLine(tally.Line(".")) + '\n';
     }
     pieces.HandOver();

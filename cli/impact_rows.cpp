@@ -23,7 +23,9 @@ Json Value(const std::optional<double>& value) {
 }
 Json Value(const std::optional<std::int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
-const char* KindName(app::ImpactWarningKind kind) {
+}  // namespace
+
+const char* ImpactWarningKindName(app::ImpactWarningKind kind) {
   switch (kind) {
     case app::ImpactWarningKind::LoadFails: return "load_fails";
     case app::ImpactWarningKind::LoadLarge: return "load_large";
@@ -34,8 +36,6 @@ const char* KindName(app::ImpactWarningKind kind) {
   }
   return "unknown";
 }
-
-}  // namespace
 
 std::string ImpactColumnNames(const std::vector<double>& thresholdsPercent) {
   std::string names =
@@ -98,7 +98,7 @@ Json ImpactRecordObject(const app::ListedRecord& record, const app::RecordImpact
   object["channels_changed"] = counted ? Json(r.ChannelsChanged) : Json(nullptr);
   object["save_failure"] = r.SaveFailure ? Json(*r.SaveFailure) : Json(nullptr);
   Json warnings = Json::array();
-  for (const app::ImpactWarning& w : r.Warnings) warnings.push_back(Json{{"kind", KindName(w.Kind)}, {"text", w.Text}});
+  for (const app::ImpactWarning& w : r.Warnings) warnings.push_back(Json{{"kind", ImpactWarningKindName(w.Kind)}, {"text", w.Text}});
   object["warnings"] = std::move(warnings);
   return object;
 }

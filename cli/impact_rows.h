@@ -14,6 +14,9 @@
 // each record of a file.
 namespace binx::cli {
 
+// "load_fails", "load_large", "save_fails", "stored_dead_time_odd", "gated_type", "ramp_type".
+[[nodiscard]] const char* ImpactWarningKindName(app::ImpactWarningKind kind);
+
 // The row of column names, with its newline: record, name, channel_time_s, peak_rate_cps,
 // peak_channel, dead_fraction_stored, dead_fraction_new, largest_change_percent,
 // largest_change_channel, total_change_percent, one over_T_percent per threshold T, warnings.

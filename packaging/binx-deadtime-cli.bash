@@ -99,7 +99,8 @@ _binx_deadtime_cli()
             options='--dead-time --no-correction --threshold --format --jobs --files-from --files0-from --help'
             ;;
         rewrite)
-            options='--dead-time --no-correction --output-dir --suffix --in-place --jobs --files-from --files0-from --help'
+            formats='text json'
+            options='--dead-time --no-correction --report --format --output-dir --suffix --in-place --jobs --files-from --files0-from --help'
             ;;
         *)
             return
@@ -126,6 +127,10 @@ _binx_deadtime_cli()
             ;;
         --suffix)
             [[ ${words[1]} == rewrite ]] && COMPREPLY=($(compgen -W '_DTmod' -- "$cur"))
+            return
+            ;;
+        --report)
+            [[ ${words[1]} == rewrite ]] && _binx_deadtime_cli_lists
             return
             ;;
         --files-from | --files0-from)

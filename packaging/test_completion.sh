@@ -55,7 +55,7 @@ cases=(
     'binx-deadtime-cli impact --format |json tsv'
     'binx-deadtime-cli impact --threshold |'
     'binx-deadtime-cli -|--help --version'
-    'binx-deadtime-cli rewrite --|--dead-time --files-from --files0-from --help --in-place --jobs --no-correction --output-dir --suffix'
+    'binx-deadtime-cli rewrite --|--dead-time --files-from --files0-from --format --help --in-place --jobs --no-correction --output-dir --report --suffix'
     'binx-deadtime-cli rewrite a.binx --no|--no-correction'
     'binx-deadtime-cli survey --|--files-from --files0-from --format --help --jobs'
     'binx-deadtime-cli records -|--files-from --files0-from --format --help --jobs'

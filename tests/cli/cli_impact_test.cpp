@@ -6,6 +6,8 @@
 
 #include "app/open_workflow.h"
 #include "app/record_impact.h"
+#include "app/rewrite_report.h"
+#include "app/sha256.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -253,11 +255,92 @@ TEST_F(CliImpact, UsageErrorsSayWhatIsWrong) {
     const Result r = RunCli(row.Args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
+    ASSERT_FALSE(r.err.empty());
     EXPECT_EQ(Lines(r.err)[0], row.FirstLine);
   }
   const Result notANumber = RunCli({"impact", "--dead-time", "2,5", path});
   EXPECT_EQ(notANumber.status, 1);
   EXPECT_EQ(notANumber.err, "'2,5' is not a valid floating point value.\n");
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST_F(CliImpact, RewriteReportNamesWhatWentInAndWhatCameOut) {
+  const std::vector<std::uint8_t> bytes = BuildFile(8, {Corrected(Curve(1, 0, 1, 1, {40000, 3000000}), 24.7e-9F),
+                                                        Curve(0, 0, 100, 5, {20, 30}), Curve(3, 0, 1, 1, {5})});
+  const std::string in = Write("in.binx", bytes);
+  const std::string out = (dir_ / "out.binx").string();
+  const std::string report = (dir_ / "report.txt").string();
+  const Result r = RunCli({"rewrite", in, out, "--dead-time", "30", "--report", report});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, out + " with modified dead time correction successfully stored\nReport of the rewrite stored at " +
+                       report + "\n");
+  const std::vector<std::uint8_t> saved = ReadBytes(out);
+  const std::string text = ReadText(report);
+  EXPECT_THAT(text, HasSubstr("Input:  " + in + "\n  size:    " + std::to_string(bytes.size()) +
+                              " bytes\n  SHA-256: " + app::Sha256Hex(bytes) + "\n"));
+  EXPECT_THAT(text, HasSubstr("Output: " + out + "\n  size:    " + std::to_string(saved.size()) +
+                              " bytes\n  SHA-256: " + app::Sha256Hex(saved) + "\n"));
+  EXPECT_THAT(text, HasSubstr("  1, 24.700000267330324 ns: 1 record\n  0, 0 ns: 1 record\n"));
+  EXPECT_THAT(text, HasSubstr("New dead time: 30 ns, stored as 29.99999892949745 ns (DTenabled 1)\n"));
+  EXPECT_THAT(text, HasSubstr("Records whose counts changed: 1 of 2\n"));
+  EXPECT_THAT(text, HasSubstr("\nCorrecting with 30 ns instead of as stored changes the largest count by "));
+  EXPECT_THAT(text, HasSubstr("  record 2: In a TL record the rate is per channel of the ramp"));
+  EXPECT_THAT(text, ::testing::EndsWith(std::string(app::CorrectedFileNote()) + "\n"));
+
+  const std::string json = (dir_ / "report.json").string();
+  const Result j = RunCli({"rewrite", in, out, "--no-correction", "--report=" + json, "--format", "json"});
+  ASSERT_EQ(j.status, 0) << j.err;
+  const Json document = Json::parse(ReadText(json));
+  EXPECT_THAT(Keys(document), ElementsAre("program", "program_version", "input", "output", "stored", "new_dead_time_ns",
+                                          "new_dead_time_s", "correctable_records", "records_changed", "line",
+                                          "warnings", "note"));
+  EXPECT_EQ(document["input"]["sha256"], app::Sha256Hex(bytes));
+  EXPECT_EQ(document["output"]["sha256"], app::Sha256Hex(ReadBytes(out)));
+  EXPECT_EQ(document["output"]["size_bytes"], ReadBytes(out).size());
+  EXPECT_EQ(document["stored"][0]["dt_enabled"], 1);
+  EXPECT_EQ(document["stored"][0]["dead_time_s"], double(24.7e-9F));
+  EXPECT_EQ(document["stored"][0]["records"], 1);
+  EXPECT_TRUE(document["new_dead_time_ns"].is_null());
+  EXPECT_EQ(document["records_changed"], 1);
+  EXPECT_EQ(document["warnings"][0]["kind"], "load_large");
+  EXPECT_EQ(document["warnings"][1]["kind"], "ramp_type");
+  EXPECT_EQ(document["warnings"][1]["record"], 2);
+}
+
+TEST_F(CliImpact, AReportIsNeverStoredOverTheInputOrTheOutput) {
+  const std::vector<std::uint8_t> bytes = BuildFile(8, {Curve(1, 0, 1, 1, {40000, 3000000})});
+  const std::string in = Write("in.binx", bytes);
+  const std::string out = Write("out.binx", bytes);
+  std::filesystem::create_symlink(in, dir_ / "link.binx");
+  struct Row {
+    std::string Report;
+    std::string FirstLine;
+  };
+  const std::vector<Row> rows{
+      {in, "binx-deadtime-cli: rewrite: --report '" + in + "' is INPUT; the report needs a file of its own"},
+      {(dir_ / "link.binx").string(),
+       "binx-deadtime-cli: rewrite: --report '" + (dir_ / "link.binx").string() + "' is INPUT; the report needs a file of its own"},
+      {(dir_ / "." / "out.binx").string(),
+       "binx-deadtime-cli: rewrite: --report '" + (dir_ / "." / "out.binx").string() + "' is OUTPUT; the report needs a file of its own"},
+      {"-", "binx-deadtime-cli: rewrite: --report needs a file; '-' would be standard output"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Report);
+    const Result r = RunCli({"rewrite", in, out, "--dead-time", "30", "--report", row.Report});
+    EXPECT_EQ(r.status, 2);
+    ASSERT_FALSE(r.err.empty());
+    EXPECT_EQ(Lines(r.err)[0], row.FirstLine);
+    EXPECT_EQ(ReadBytes(in), bytes);
+    EXPECT_EQ(ReadBytes(out), bytes) << "nothing stored";
+  }
+  // An output that does not exist yet is told by its path.
+  const Result fresh = RunCli({"rewrite", in, (dir_ / "new.binx").string(), "--dead-time", "30", "--report",
+                               (dir_ / "sub" / ".." / "new.binx").string()});
+  EXPECT_EQ(fresh.status, 2) << fresh.err;
 }
 
 }  // namespace

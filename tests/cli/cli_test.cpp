@@ -275,7 +275,9 @@ TEST_F(Cli, UsageErrorsNameWhatIsWrongOnTheirFirstLine) {
        "binx-deadtime-cli: rewrite: 'in.binx' and './in.binx' would be stored in the same file"},
       {{"survey", "--format", "json", "--dead-time", "1", "in.binx"}, "binx-deadtime-cli: survey: unknown option '--dead-time'"},
       {{"rewrite", "--format", "json", "in.binx", "out.binx", "--no-correction"},
-       "binx-deadtime-cli: rewrite: unknown option '--format'"},
+       "binx-deadtime-cli: rewrite: --format needs --report"},
+      {{"rewrite", "--no-correction", "--report", "r.txt", "--suffix", "_x", "in.binx"},
+       "binx-deadtime-cli: rewrite: --report needs INPUT and OUTPUT, one file"},
   };
   Write("in.binx", BuildFile(8, {Osl({1})}));
   for (const Row& row : rows) {
