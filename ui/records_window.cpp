@@ -5,16 +5,10 @@
 #include "text_conversion.h"
 #include "window_font.h"
 
-#include "app/dead_time_text.h"
-#include "app/error_text.h"
-#include "app/failure.h"
 #include "app/opened_file.h"
-#include "app/path_text.h"
-#include "app/record_counts.h"
 #include "app/records_plot.h"
 #include "app/records_view_content.h"
 #include "app/records_window_place.h"
-#include "core/binx_error.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -29,13 +23,12 @@
 #include <QLabel>
 #include <QLocale>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
 #include <optional>
 #include <utility>
 
@@ -49,8 +42,6 @@ QAccessibleInterface* AccessibleAsFrame(const QString& className, QObject* objec
 }
 
 constexpr QSize kPreferredSize(binx::app::kRecordsPreferredWidth, binx::app::kRecordsPreferredHeight);
-
-QString Sentence(const std::string& message) { return binx::ui::FromUtf8(binx::app::WithFullStop(message)); }
 
 }  // namespace
 
@@ -67,7 +58,9 @@ QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const Q
   return {frame.X, frame.Y, frame.Width, frame.Height};
 }
 
-TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
+TfrmRecords::TfrmRecords(QWidget* owner)
+    : QWidget(owner, Qt::Window),
+      App(binx::ui::ToUtf8(QLocale::system().decimalPoint()), binx::ui::ToUtf8(QLocale::system().groupSeparator())) {
   static const bool frameFactory = (QAccessible::installFactory(AccessibleAsFrame), true);
   (void)frameFactory;
   setObjectName(QStringLiteral("frmRecords"));
@@ -77,10 +70,8 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(kPreferredSize);
 
-  Model = new RecordsModel(this);
+  Model = new RecordsModel(App, this);
   Model->setObjectName(QStringLiteral("Model"));
-  Proxy = new RecordsProxy(Model, this);
-  Proxy->setObjectName(QStringLiteral("Proxy"));
 
   lblShown = new QLabel(this);
   lblShown->setObjectName(QStringLiteral("lblShown"));
@@ -105,7 +96,7 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   splRecords->setChildrenCollapsible(false);
   tblRecords = new QTableView(splRecords);
   tblRecords->setObjectName(QStringLiteral("tblRecords"));
-  tblRecords->setModel(Proxy);
+  tblRecords->setModel(Model);
   tblRecords->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblRecords->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tblRecords->setWordWrap(false);
@@ -120,7 +111,7 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
     if (const int digits = binx::app::ColumnWidthInDigits(column); digits > 0) header->resizeSection(column, digits * digit);
   }
   // In file order at first, which is the order of the record numbers.
-  header->setSortIndicator(RecordsModel::ColRecord, Qt::AscendingOrder);
+  header->setSortIndicator(App.SortColumn(), App.Descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
   tblRecords->setSortingEnabled(true);
   // Wide enough for each title beside the sort arrow, whichever column it moves to.
   for (int column = 0; column < RecordsModel::ColumnCount; ++column) {
@@ -162,66 +153,106 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   layout->addWidget(splRecords, 1);
 
   connect(chkOnlyMarked, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyMarkedToggled);
-  connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::PlotCurrent);
-  // Several selected records are plotted together. A click tells of the new selection before
-  // it moves the current row, which is plotted at once; a selection that changes alone is
-  // plotted once the events of the click are through, and only if the plot would differ.
-  connect(tblRecords->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { QTimer::singleShot(0, this, &TfrmRecords::PlotCurrent); });
-  // As the Output group starts: unticked, 0.
-  SetOutputSettings(false, QStringLiteral("0"));
-  ShowRecordsOf(nullptr);
+  connect(Model, &RecordsModel::AboutToSort, this, &TfrmRecords::TakeSelection);
+  connect(Model, &RecordsModel::Sorted, this, &TfrmRecords::ShowSelection);
+  // Each step of a click is taken as it comes; the plot is drawn again only where its rows
+  // differ, so a step that leaves them as they were costs nothing.
+  connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::TakeSelection);
+  connect(tblRecords->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmRecords::TakeSelection);
+  ShowRecordsOf(nullptr, 0);
 }
 
-void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath) {
-  // A save rewrites the file in place: the record looked at stays selected. The main window
-  // opens each file into the same object, so only the path tells a new file from a save.
-  const bool sameFile = file != nullptr && File != nullptr && file->Path == ShownPath;
-  const std::int64_t keep = sameFile ? CurrentRecordNumber() : 0;
-  File = file;
-  ShownPath = file != nullptr ? file->Path : std::filesystem::path();
-  binx::app::RecordListing listing;
-  QString stopped;
-  if (file != nullptr) {
-    try {
-      listing = binx::app::ListRecords(*file);
-      stopped = binx::ui::FromUtf8(binx::app::StopText(listing));
-    } catch (const std::exception&) {
-      stopped = Sentence(binx::app::CurrentFailure().Message);
-    }
-  }
-  Model->SetListing(std::move(listing), file);
-  Model->SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
-  lblStopped->setText(stopped);
-  lblStopped->setVisible(!stopped.isEmpty());
-  std::optional<binx::app::RecordsShown> shown;
-  if (file != nullptr) shown = binx::app::RecordsShown{binx::app::Utf8Text(file->Path), savedPath};
-  setWindowTitle(binx::ui::FromUtf8(binx::app::RecordsTitle(shown)));
-  lblShown->setText(binx::ui::FromUtf8(binx::app::RecordsShownLine(shown)));
-  lblCount->setText(binx::ui::FromUtf8(
-      binx::app::RecordsCountLine(Model->Listing(), binx::ui::ToUtf8(QLocale::system().groupSeparator()))));
-  lblCount->setVisible(!lblCount->text().isEmpty());
-  ShowEmptyState();
-  if (keep != 0) SelectRecord(keep);
+void TfrmRecords::Follow(const binx::app::MainWindowModel& main) {
+  App.Follow(main);
   PlotStale = true;
-  PlotCurrent();
+  ShowRows();
 }
 
-void TfrmRecords::SetOutputSettings(bool applyCorrection, const QString& deadTimeText) {
-  ApplyCorrection = applyCorrection;
-  try {
-    RequestedDeadTimeNs = binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(deadTimeText),
-                                                     binx::ui::ToUtf8(QLocale::system().decimalPoint()));
-    DeadTimeTextError.clear();
-  } catch (const binx::BinxError& error) {
-    RequestedDeadTimeNs.reset();
-    DeadTimeTextError = Sentence(error.what());
-  }
-  Model->SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
-  pltCounts->SetSavedLegend(binx::ui::FromUtf8(binx::app::SavedLegend(
-      ApplyCorrection, RequestedDeadTimeNs, binx::ui::ToUtf8(QLocale::system().decimalPoint()))));
+void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, std::uint64_t openRevision,
+                                const std::optional<std::string>& savedPath) {
+  App.ShowFile(file, openRevision, savedPath);
   PlotStale = true;
-  PlotCurrent();
+  ShowRows();
+}
+
+void TfrmRecords::SetOutput(const binx::app::OutputSettings& settings) {
+  const std::uint64_t revision = App.RowsRevision();
+  App.SetOutput(settings);
+  if (App.RowsRevision() == revision) return;
+  // The rewrite column says what a save with these settings would do.
+  Model->ShowCells();
+  pltCounts->SetSavedLegend(binx::ui::FromUtf8(App.SavedLegendText()));
+  PlotStale = true;
+  PlotIfChanged();
+}
+
+void TfrmRecords::ShowTexts() {
+  const auto showLine = [](QLabel* label, const std::string& text) {
+    label->setText(binx::ui::FromUtf8(text));
+    label->setVisible(!text.empty());
+  };
+  setWindowTitle(binx::ui::FromUtf8(App.Title()));
+  lblShown->setText(binx::ui::FromUtf8(App.ShownLine()));
+  showLine(lblCount, App.CountLine());
+  showLine(lblStopped, App.StopLine());
+  showLine(lblEmpty, App.EmptyLine());
+  if (chkOnlyMarked->isChecked() != App.OnlyMarked()) {
+    const QSignalBlocker quiet(chkOnlyMarked);
+    chkOnlyMarked->setChecked(App.OnlyMarked());
+  }
+  pltCounts->SetSavedLegend(binx::ui::FromUtf8(App.SavedLegendText()));
+}
+
+void TfrmRecords::ShowRows() {
+  ShowTexts();
+  Model->ShowRows();
+  QHeaderView* header = tblRecords->horizontalHeader();
+  const Qt::SortOrder order = App.Descending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+  if (header->sortIndicatorSection() != App.SortColumn() || header->sortIndicatorOrder() != order) {
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(App.SortColumn(), order);
+  }
+  ShowSelection();
+}
+
+void TfrmRecords::ShowSelection() {
+  ShowingSelection = true;
+  QItemSelectionModel* selection = tblRecords->selectionModel();
+  // Runs of neighbouring rows as one range each: a selection of every one of 33,120 rows is
+  // then one range.
+  std::vector<std::size_t> places;
+  for (const std::size_t row : App.Selected()) places.push_back(*App.PositionOf(row));
+  std::sort(places.begin(), places.end());
+  QItemSelection ranges;
+  for (std::size_t i = 0; i < places.size();) {
+    std::size_t end = i;
+    while (end + 1 < places.size() && places[end + 1] == places[end] + 1) ++end;
+    ranges.select(Model->index(static_cast<int>(places[i]), 0),
+                  Model->index(static_cast<int>(places[end]), RecordsModel::ColumnCount - 1));
+    i = end + 1;
+  }
+  selection->select(ranges, QItemSelectionModel::ClearAndSelect);
+  if (const std::optional<std::size_t> current = App.Current()) {
+    const QModelIndex index = Model->index(static_cast<int>(*App.PositionOf(*current)), 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    tblRecords->scrollTo(index);
+  } else {
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
+  ShowingSelection = false;
+  PlotIfChanged();
+}
+
+void TfrmRecords::TakeSelection() {
+  if (ShowingSelection) return;
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) {
+    rows.push_back(static_cast<std::size_t>(index.data(RecordsModel::ListingRowRole).toULongLong()));
+  }
+  const QModelIndex current = tblRecords->currentIndex();
+  App.Select(rows, current.isValid() ? std::optional<std::size_t>(current.data(RecordsModel::ListingRowRole).toULongLong())
+                                     : std::nullopt);
+  PlotIfChanged();
 }
 
 void TfrmRecords::ShowInFront() {
@@ -259,16 +290,9 @@ void TfrmRecords::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmRecords::chkOnlyMarkedToggled(bool checked) {
-  Proxy->SetOnlyMarked(checked);
-  ShowEmptyState();
-}
-
-void TfrmRecords::ShowEmptyState() {
-  const QString text =
-      File == nullptr ? QString()
-                      : binx::ui::FromUtf8(binx::app::EmptyTableText(Model->Listing(), chkOnlyMarked->isChecked()));
-  lblEmpty->setText(text);
-  lblEmpty->setVisible(!text.isEmpty());
+  TakeSelection();
+  App.SetOnlyMarked(checked);
+  ShowRows();
 }
 
 bool TfrmRecords::eventFilter(QObject* watched, QEvent* event) {
@@ -281,56 +305,17 @@ bool TfrmRecords::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmRecords::CopySelectedRows() {
-  QList<int> shown;
-  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
-  if (shown.isEmpty()) return;
-  // In the order the table shows them.
-  std::sort(shown.begin(), shown.end());
-  std::vector<std::size_t> rows;
-  for (const int row : shown) rows.push_back(static_cast<std::size_t>(Proxy->mapToSource(Proxy->index(row, 0)).row()));
-  QApplication::clipboard()->setText(binx::ui::FromUtf8(Model->Rows().TabSeparated(rows)));
+  TakeSelection();
+  const std::string text = App.SelectedText();
+  if (!text.empty()) QApplication::clipboard()->setText(binx::ui::FromUtf8(text));
 }
 
-std::int64_t TfrmRecords::CurrentRecordNumber() const {
-  const QModelIndex current = Proxy->mapToSource(tblRecords->currentIndex());
-  if (!current.isValid()) return 0;
-  return Model->Listing().Records[static_cast<std::size_t>(current.row())].Report.Number;
-}
-
-void TfrmRecords::SelectRecord(std::int64_t number) {
-  // Numbers count the records from 1 in file order, which is the model's order.
-  const auto& records = Model->Listing().Records;
-  if (number < 1 || number > static_cast<std::int64_t>(records.size())) return;
-  const QModelIndex index = Proxy->mapFromSource(Model->index(static_cast<int>(number - 1), 0));
-  if (!index.isValid()) return;
-  tblRecords->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void TfrmRecords::PlotCurrent() {
-  // The current record first, then, when it is one of the selected ones, the others in the
-  // order the table shows them. A click moves the current row before it selects: the row left
-  // behind is not plotted with the new one meanwhile.
-  std::vector<std::size_t> rows;
-  const QModelIndex currentShown = tblRecords->currentIndex();
-  const QModelIndex current = Proxy->mapToSource(currentShown);
-  if (current.isValid()) rows.push_back(static_cast<std::size_t>(current.row()));
-  QList<int> shown;
-  if (current.isValid() && tblRecords->selectionModel()->isRowSelected(currentShown.row(), QModelIndex())) {
-    for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
-  }
-  std::sort(shown.begin(), shown.end());
-  for (const int row : shown) {
-    const auto source = static_cast<std::size_t>(Proxy->mapToSource(Proxy->index(row, 0)).row());
-    if (rows.empty() || source != rows.front()) rows.push_back(source);
-  }
+void TfrmRecords::PlotIfChanged() {
+  std::vector<std::size_t> rows = App.PlotRows();
   if (!PlotStale && rows == PlottedRows) return;
   PlotStale = false;
-  PlottedRows = rows;
-  const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
-  binx::app::RecordsPlot plot = binx::app::PlotOfRows(
-      File, Model->Listing(), rows,
-      {ApplyCorrection, RequestedDeadTimeNs, binx::ui::ToUtf8(DeadTimeTextError), separator});
+  PlottedRows = std::move(rows);
+  binx::app::RecordsPlot plot = App.Plot();
   if (plot.Export) pltCounts->SetExportSource(std::move(*plot.Export));
   if (!plot.Content) {
     pltCounts->Clear(binx::ui::FromUtf8(plot.Note));

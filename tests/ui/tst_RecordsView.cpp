@@ -1,10 +1,12 @@
 #include "ui/records_model.h"
 #include "ui/records_window.h"
 
+#include "app/main_window_model.h"
 #include "app/opened_file.h"
 #include "core/dead_time_rewrite.h"
 #include "core/file_image.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/silent_dialogs.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -126,10 +128,19 @@ class tst_RecordsView : public QObject {
   void identifyingColumns();
 
  private:
-  void Show(const binx::app::OpenedFile& file) {
-    view_->ShowRecordsOf(&file);
+  // A file of an open of its own.
+  void Show(const binx::app::OpenedFile& file) { ShowSaved(file, ++opens_); }
+  // The file of an open as a save has rewritten it.
+  void ShowSaved(const binx::app::OpenedFile& file, std::uint64_t open) {
+    view_->ShowRecordsOf(&file, open);
     table_ = view_->findChild<QTableView*>(QStringLiteral("tblRecords"));
     QVERIFY(table_ != nullptr);
+  }
+  // The Output settings as the main window model reads them from its controls.
+  void SetOutput(bool applyCorrection, const QString& deadTimeText) {
+    main_.SetOutputChecked(applyCorrection);
+    main_.SetOutputText(deadTimeText.toStdString());
+    view_->SetOutput(main_.Output());
   }
   [[nodiscard]] QAbstractItemModel* Rows() const { return table_->model(); }
   // The survey's columns, up to the rewrite; the identifying ones have a test of their own.
@@ -160,6 +171,9 @@ class tst_RecordsView : public QObject {
   }
   [[nodiscard]] QString PlotNote() const { return view_->findChild<QLabel*>(QStringLiteral("lblPlotNote"))->text(); }
 
+  binx::testing::SilentDialogs dialogs_;
+  binx::app::MainWindowModel main_{dialogs_, "Binx-deadtime", "."};
+  std::uint64_t opens_ = 0;
   std::unique_ptr<QWidget> owner_;
   TfrmRecords* view_ = nullptr;  // owned by owner_
   QTableView* table_ = nullptr;
@@ -292,7 +306,7 @@ void tst_RecordsView::followsShowRecordsOf() {
   SelectRecord(2);
   // A save: the rows follow the rewritten image, the record looked at stays selected.
   binx::RewriteDeadTime(held.Image, 8, true, 50.0L);
-  Show(held);
+  ShowSaved(held, opens_);
   QCOMPARE(RowTexts(1).mid(RecordsModel::ColDTenabled, 3), (QStringList{"1", "50.000", "yes"}));
   QCOMPARE(table_->currentIndex().row(), 1);
   QCOMPARE(Series("StoredSeries")->points().constLast().y(), 3333333.0);
@@ -306,7 +320,7 @@ void tst_RecordsView::followsShowRecordsOf() {
   QCOMPARE(table_->currentIndex().row(), -1);
   QCOMPARE(PlotNote(), QStringLiteral("Select a record to plot its counts."));
 
-  view_->ShowRecordsOf(nullptr);
+  view_->ShowRecordsOf(nullptr, 0);
   QCOMPARE(view_->windowTitle(), QStringLiteral("Records"));
   QCOMPARE(Rows()->rowCount(), 0);
   QCOMPARE(Series("StoredSeries")->count(), 0);
@@ -327,7 +341,7 @@ void tst_RecordsView::stopsAtADamagedHeaderWithTheReason() {
 }
 
 void tst_RecordsView::plotsStoredAndSavedCounts() {
-  view_->SetOutputSettings(true, QStringLiteral("100"));
+  SetOutput(true, QStringLiteral("100"));
   SelectRecord(3);
   // Each count at the centre of its 0.25 s channel.
   const QList<QPointF> stored = {{0.125, 0}, {0.375, 1000}, {0.625, 1000000}, {0.875, 2000000}};
@@ -346,7 +360,7 @@ void tst_RecordsView::plotsStoredAndSavedCounts() {
   QCOMPARE(Series("StoredSeries")->points(), stored);
 
   // The settings as they change: without correction the uncorrected record stays as it is.
-  view_->SetOutputSettings(false, QStringLiteral("100"));
+  SetOutput(false, QStringLiteral("100"));
   QCOMPARE(Series("SavedSeries")->points(), stored);
   QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblLargestChange"))->text(), QStringLiteral("Largest change: 0.000 %"));
 }
@@ -358,7 +372,7 @@ void tst_RecordsView::aLongRecordKeepsEveryPeakAndDip() {
   longRecord.Counts[12345] = 90000;
   const binx::app::OpenedFile file = Opened("long.binx", 8, {longRecord});
   Show(file);
-  view_->SetOutputSettings(false, QStringLiteral("0"));
+  SetOutput(false, QStringLiteral("0"));
   view_->resize(700, 600);
   view_->ShowInFront();
   QVERIFY(QTest::qWaitForWindowExposed(view_));
@@ -379,7 +393,7 @@ void tst_RecordsView::aLongRecordKeepsEveryPeakAndDip() {
 }
 
 void tst_RecordsView::overlaysTheSelectedRecords() {
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   SelectRecord(1);
   // Records 4 and 10 join record 1; the XRF record has no counts to overlay.
   for (const int number : {4, 10, 2}) {
@@ -424,7 +438,7 @@ void tst_RecordsView::emptyOrPartPlotWithItsSentence() {
   QFETCH(QString, deadTimeText);
   QFETCH(int, storedPoints);
   QFETCH(QString, note);
-  view_->SetOutputSettings(true, deadTimeText);
+  SetOutput(true, deadTimeText);
   SelectRecord(record);
   QCOMPARE(PlotNote(), note);
   QCOMPARE(Series("StoredSeries")->count(), storedPoints);
@@ -439,7 +453,7 @@ void tst_RecordsView::roiRecordsAreListedWithoutAPlot() {
   QCOMPARE(Rows()->rowCount(), 3);
   QCOMPARE(RowTexts(1), (QStringList{"2", "515", "ROI", "2", "1", "24.700", "-", "-"}));
   QCOMPARE(RowTexts(2), (QStringList{"3", "2030", "1 OSL", "2", "0", "0.000", "no", "yes"}));
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   SelectRecord(2);
   QCOMPARE(PlotNote(), QStringLiteral("Record 2 is ROI: region definitions, no counts."));
   QCOMPARE(Series("StoredSeries")->count(), 0);
@@ -463,7 +477,7 @@ void tst_RecordsView::saysWhatItShows() {
   QCOMPARE(view_->windowTitle(), QStringLiteral("Records of known.binx"));
   QCOMPARE(text("lblShown"), QStringLiteral("The file /data/runs/known.binx as opened."));
   QCOMPARE(text("lblCount"), QStringLiteral("4 of 10 records disagree with record 1; 2 stop a save"));
-  view_->ShowRecordsOf(&file_, std::string("/data/out/known_DTmod.binx"));
+  view_->ShowRecordsOf(&file_, opens_, std::string("/data/out/known_DTmod.binx"));
   QCOMPARE(view_->windowTitle(), QStringLiteral("Records as saved to known_DTmod.binx"));
   QCOMPARE(text("lblShown"),
            QStringLiteral("The records as saved to /data/out/known_DTmod.binx, which the next save starts from."));
@@ -486,16 +500,16 @@ void tst_RecordsView::saysWhatItShows() {
 void tst_RecordsView::rewriteColumnFollowsTheOutputSettings() {
   // Record 3 holds 2·10^6 counts in a quarter of a second: at 1000 ns its correction fails.
   const QModelIndex bright = Rows()->index(2, RecordsModel::ColRewrite);
-  view_->SetOutputSettings(true, QStringLiteral("1000"));
+  SetOutput(true, QStringLiteral("1000"));
   QCOMPARE(bright.data().toString(), QStringLiteral("Corrected count out of range in record 3"));
   QCOMPARE(bright.data(Qt::ToolTipRole).toString(),
            QStringLiteral("Its DTenabled or dead time differs from those of the reference, record 1.\n"
                           "A save with the Output settings as they stand fails on it: Corrected count out of range in record 3."));
   QCOMPARE(Rows()->index(0, RecordsModel::ColRewrite).data().toString(), QStringLiteral("yes"));
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   QCOMPARE(bright.data().toString(), QStringLiteral("yes"));
   // A file shown afterwards is tried with the settings as they stand.
-  view_->SetOutputSettings(true, QStringLiteral("1000"));
+  SetOutput(true, QStringLiteral("1000"));
   Show(file_);
   QCOMPARE(Rows()->index(2, RecordsModel::ColRewrite).data().toString(),
            QStringLiteral("Corrected count out of range in record 3"));
@@ -504,11 +518,11 @@ void tst_RecordsView::rewriteColumnFollowsTheOutputSettings() {
 void tst_RecordsView::legendSaysHowTheSavedCountsAreComputed() {
   QCOMPARE(Series("StoredSeries")->name(), QStringLiteral("as stored"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved, uncorrected"));
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved with 24.7 ns"));
-  view_->SetOutputSettings(true, QStringLiteral("x"));
+  SetOutput(true, QStringLiteral("x"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved"));
-  view_->SetOutputSettings(false, QStringLiteral("24.7"));
+  SetOutput(false, QStringLiteral("24.7"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved, uncorrected"));
 }
 
