@@ -144,6 +144,13 @@ std::string RecordsWindowModel::SelectedText() const {
   return Records.TabSeparated(SelectedRows);
 }
 
+std::string RecordsWindowModel::CurrentReason() const {
+  if (!CurrentRow || !Records.Marked(*CurrentRow)) return {};
+  std::string reason = Records.ToolTip(*CurrentRow, ColRecord);
+  std::replace(reason.begin(), reason.end(), '\n', ' ');
+  return "Record " + std::to_string(Records.Listing().Records[*CurrentRow].Report.Number) + ": " + reason;
+}
+
 void RecordsWindowModel::SetThresholds(const RecordsThresholds& thresholds) {
   if (thresholds == Limits) return;
   Limits = thresholds;

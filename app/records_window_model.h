@@ -81,6 +81,9 @@ class RecordsWindowModel {
   [[nodiscard]] std::vector<std::size_t> PlotRows() const;
   // The plot of PlotRows with the Output settings.
   [[nodiscard]] RecordsPlot Plot() const;
+  // Why the current row is marked, for a line below the table that says it without a
+  // tooltip: "Record 3: REASON" (its sentences on one line); empty for an unmarked row or none.
+  [[nodiscard]] std::string CurrentReason() const;
   // The selected rows as tab-separated lines, in the order shown; empty when none is selected.
   [[nodiscard]] std::string SelectedText() const;
 

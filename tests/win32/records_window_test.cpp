@@ -93,7 +93,8 @@ class RecordsWindow : public ::testing::Test {
     ASSERT_NE(Form->RecordsWindow(), nullptr);
     // The open refuses a file with a NaN dead time ("Invalid floating point operation."), so
     // the records of every kind are handed to the window as the main window hands it a file.
-    Records().ShowRecordsOf(&Known, std::nullopt);
+    // An open of its own, which no open of the main window's is.
+    Records().ShowRecordsOf(&Known, ~std::uint64_t{0}, std::nullopt);
     Pump();
   }
   void TearDown() override {
@@ -313,6 +314,91 @@ TEST_F(RecordsWindow, MarkedRowsAreAmberWithBlackText) {
   info.iSubItem = binx::app::ColRewrite;
   SendMessageW(Records().Handle(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
   EXPECT_THAT(std::wstring(tip), HasSubstr(L"It stops every save: cannot compute channel time: division by zero."));
+}
+
+// Nothing depends on a tooltip, which Wine does not show for rows: a marked row carries the
+// warning sign, and the line below the table says why the focused row is marked.
+TEST_F(RecordsWindow, MarkedRowsCarryASignAndTheFocusedRowsReasonIsInTheLineBelow) {
+  const auto image = [this](int item, int column) {
+    LVITEMW cell{};
+    cell.mask = LVIF_IMAGE;
+    cell.iItem = item;
+    cell.iSubItem = column;
+    cell.iImage = -99;
+    NMLVDISPINFOW info{};
+    info.hdr.hwndFrom = Table();
+    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(Table()));
+    info.hdr.code = LVN_GETDISPINFOW;
+    info.item = cell;
+    SendMessageW(Records().Handle(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    return info.item.iImage;
+  };
+  std::vector<std::wstring> signed_;
+  for (int item = 0; item < ItemCount(); ++item) {
+    if (image(item, binx::app::ColRecord) == 0) signed_.push_back(Cell(item, binx::app::ColRecord));
+    EXPECT_EQ(image(item, binx::app::ColDeadTime), I_IMAGENONE);
+  }
+  EXPECT_THAT(signed_, ElementsAre(L"3", L"4", L"5"));
+  const HIMAGELIST signs = ListView_GetImageList(Table(), LVSIL_SMALL);
+  ASSERT_NE(signs, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(signs), 1);
+
+  Select({4}, 4);
+  EXPECT_EQ(probe::Text(Control("lblReason")),
+            L"Record 5: It stops every save: cannot compute channel time: division by zero.");
+  Select({1}, 1);
+  EXPECT_EQ(probe::Text(Control("lblReason")), L"");
+}
+
+TEST_F(RecordsWindow, CtrlASelectsEveryRowAndThePlotOverlaysThem) {
+  Select({0}, 0);
+  SetFocus(Table());
+  SetControlKey(true);
+  Key('A');
+  SetControlKey(false);
+  EXPECT_EQ(SendMessageW(Table(), LVM_GETSELECTEDCOUNT, 0, 0), ItemCount());
+  EXPECT_EQ(Records().WindowModel().Selected().size(), static_cast<std::size_t>(ItemCount()));
+}
+
+// After the filter changes, the list shows its first rows or the focused one, not the place
+// the old rows were scrolled to.
+TEST_F(RecordsWindow, TheFilterScrollsToTheFocusedRowOrTheTop) {
+  // Every other record disagrees: 200 of 400 are marked.
+  std::vector<RecordFields> many(400, Osl({1, 2}, 1, kDeadTime));
+  for (std::size_t i = 1; i < many.size(); i += 2) many[i] = Osl({1, 2}, 0, 0.0F);
+  Open(BuildFile(8, many));
+  SendMessageW(Table(), LVM_ENSUREVISIBLE, 399, FALSE);
+  Pump();
+  ASSERT_GT(SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0), 300);
+  SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(ItemCount(), 200);
+  EXPECT_EQ(SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0), 0);
+  // Back to every row, with the focused marked row in sight.
+  Select({150}, 150);
+  SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(Cell(301, binx::app::ColRecord), L"302");
+  const LRESULT top = SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0);
+  const LRESULT perPage = SendMessageW(Table(), LVM_GETCOUNTPERPAGE, 0, 0);
+  EXPECT_LE(top, 301);
+  EXPECT_GT(top + perPage, 301);
+}
+
+// The window draws the model: its rows in the model's order, its selection and its texts.
+TEST_F(RecordsWindow, ShowsTheModel) {
+  ClickTitle(binx::app::ColDeadTime);
+  Select({0, 2}, 2);
+  const binx::app::RecordsWindowModel& model = Records().WindowModel();
+  ASSERT_EQ(static_cast<std::size_t>(ItemCount()), model.ShownRows().size());
+  for (std::size_t at = 0; at < model.ShownRows().size(); ++at) {
+    EXPECT_EQ(Cell(static_cast<int>(at), binx::app::ColRecord),
+              WideFromUtf8(model.Table().Text(model.ShownRows()[at], binx::app::ColRecord)));
+  }
+  EXPECT_THAT(model.Selected(), ElementsAre(model.ShownRows()[0], model.ShownRows()[2]));
+  EXPECT_EQ(model.Current(), model.ShownRows()[2]);
+  EXPECT_EQ(probe::Text(Records().Handle()), WideFromUtf8(model.Title()));
+  EXPECT_EQ(probe::Text(Control("lblCount")), WideFromUtf8(model.CountLine()));
 }
 
 // Clicks on column titles and the order they leave.
