@@ -5,7 +5,9 @@
 #include "utf8_text.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <numeric>
 #include <utility>
 
@@ -15,9 +17,25 @@ namespace {
 
 const char* const kColumnTitles[RecordsColumnCount] = {
     "record", "offset", "type", "points", "DTenabled", "dead time (ns)", "agrees", "rewrite",
-    "position", "run", "set", "grain", "sample"};
+    "position", "run", "set", "grain", "sample", "light source", "power (%)", "channel time (s)",
+    "peak rate (cps)", "dead fraction stored", "dead fraction new", "largest change (%)", "summed change (%)"};
 
-const int kWidthsInDigits[RecordsColumnCount] = {9, 12, 11, 10, 10, 14, 7, 24, 9, 6, 6, 7, 0};
+const int kWidthsInDigits[RecordsColumnCount] = {9, 12, 11, 10, 10, 14, 7, 24, 9, 6, 6, 7, 22,
+                                                 16, 9, 16, 15, 19, 17, 18, 0};
+
+const char* const kLightSourceNames[] = {"none", "lamp", "IR diodes/IR laser", "calibration LED", "blue diodes",
+                                         "white light", "green laser (single grain)", "IR laser (single grain)"};
+
+constexpr double kAbsent = std::numeric_limits<double>::quiet_NaN();
+
+double KeyOf(const std::optional<double>& value) { return value ? *value : kAbsent; }
+
+// Unicode scalar values, which is what a reader counts as characters.
+std::size_t CharacterCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
 
 // The order of the agrees column: the reference, those that agree, those that do not.
 int AgreementRank(ReferenceAgreement agreement) {
@@ -31,6 +49,15 @@ int AgreementRank(ReferenceAgreement agreement) {
   return 4;
 }
 
+// The shortest decimal that reads back as the stored float: 90.5, 12.3, not 12.300000190734863.
+std::string FloatText(float value, const std::string& separator) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, result.ptr);
+  if (const std::size_t point = text.find('.'); point != std::string::npos) text.replace(point, 1, separator);
+  return text;
+}
+
 bool ValidColumn(int column) { return column >= 0 && column < RecordsColumnCount; }
 
 }  // namespace
@@ -38,7 +65,12 @@ bool ValidColumn(int column) { return column >= 0 && column < RecordsColumnCount
 const char* RecordsColumnTitle(int column) { return ValidColumn(column) ? kColumnTitles[column] : ""; }
 
 bool LeftAligned(int column) {
-  return column == ColType || column == ColAgrees || column == ColRewrite || column == ColSample;
+  return column == ColType || column == ColAgrees || column == ColRewrite || column == ColSample ||
+         column == ColLightSource;
+}
+
+const char* LightSourceName(std::uint8_t lightSource) {
+  return lightSource < std::size(kLightSourceNames) ? kLightSourceNames[lightSource] : "-";
 }
 
 int ColumnWidthInDigits(int column) { return ValidColumn(column) ? kWidthsInDigits[column] : 0; }
@@ -67,12 +99,28 @@ void RecordsTable::SetListing(RecordListing listing, const OpenedFile* file, std
   File = file;
   DecimalSeparator = std::move(decimalSeparator);
   SaveFailures.assign(Records.Records.size(), std::nullopt);
+  ImpactFigures.clear();
 }
 
 void RecordsTable::SetOutputSettings(bool applyCorrection, std::optional<Extended> requestedDeadTimeNs) {
   ApplyCorrection = applyCorrection;
   RequestedDeadTimeNs = requestedDeadTimeNs;
   SaveFailures.assign(Records.Records.size(), std::nullopt);
+  ImpactFigures.clear();
+}
+
+void RecordsTable::SetImpacts(std::vector<RecordImpact> impacts) { ImpactFigures = std::move(impacts); }
+
+const RecordImpact* RecordsTable::Impact(std::size_t row) const { return ImpactOf(ImpactFigures, Records, row); }
+
+std::vector<MarkKind> RecordsTable::MarkKindsOf(std::size_t row) const {
+  return MarkKinds(Records.Records.at(row), Impact(row), Thresholds);
+}
+
+std::optional<std::string> RecordsTable::RowSaveFailure(std::size_t row) const {
+  if (!Records.Records[row].Report.Correctable) return std::nullopt;
+  if (const RecordImpact* impact = Impact(row)) return impact->SaveFailure;
+  return SaveFailure(row);
 }
 
 const std::optional<std::string>& RecordsTable::SaveFailure(std::size_t row) const {
@@ -84,7 +132,7 @@ const std::optional<std::string>& RecordsTable::SaveFailure(std::size_t row) con
   return *SaveFailures[row];
 }
 
-bool RecordsTable::Marked(std::size_t row) const { return IsMarked(Records.Records.at(row)); }
+bool RecordsTable::Marked(std::size_t row) const { return !MarkKindsOf(row).empty(); }
 
 std::string RecordsTable::Text(std::size_t row, int column) const {
   const ListedRecord& record = Records.Records.at(row);
@@ -100,21 +148,44 @@ std::string RecordsTable::Text(std::size_t row, int column) const {
     case ColDTenabled: return std::to_string(r.DTenabled);
     case ColDeadTime: return FormatFixed(static_cast<double>(r.DeadTime) * 1e9, 3, DecimalSeparator);
     case ColAgrees: return AgreementText(r.Agreement);
-    case ColRewrite: return RewriteText(record, r.Correctable ? SaveFailure(row) : std::nullopt);
+    case ColRewrite: return RewriteText(record, RowSaveFailure(row));
     case ColPosition: return std::to_string(r.Position);
     case ColRun: return std::to_string(r.Run);
     case ColSet: return std::to_string(r.Set);
     case ColGrain: return std::to_string(r.Grain);
     case ColSample: return SampleText(r.Sample);
+    case ColLightSource: return std::to_string(r.LightSource) + " " + LightSourceName(r.LightSource);
+    case ColLightPower: return FloatText(r.LightPower, DecimalSeparator);
+    default: return ImpactText(row, column);
+  }
+}
+
+std::string RecordsTable::ImpactText(std::size_t row, int column) const {
+  const RecordImpact* impact = Impact(row);
+  if (impact == nullptr) return "-";
+  const auto text = [this](const std::optional<double>& value, int decimals) {
+    return value ? FormatFixed(*value, decimals, DecimalSeparator) : std::string("-");
+  };
+  switch (column) {
+    case ColChannelTime:
+      return impact->ChannelTimeSeconds ? ShortestText(*impact->ChannelTimeSeconds, DecimalSeparator) : "-";
+    case ColPeakRate: return text(impact->PeakRateCps, 0);
+    case ColDeadFractionStored: return text(impact->DeadFractionStored, 4);
+    case ColDeadFractionNew: return text(impact->DeadFractionNew, 4);
+    case ColLargestChange: return text(impact->LargestChangePercent, 3);
+    case ColSummedChange: return text(impact->TotalChangePercent, 3);
     default: return {};
   }
 }
 
 std::string RecordsTable::ToolTip(std::size_t row, int column) const {
   const ListedRecord& record = Records.Records.at(row);
-  std::string tip = MarkReason(record, Records.ReferenceNumber);
-  // One that stops every save says so already; the others fail only with these settings.
-  if (column == ColRewrite && record.Report.Correctable && !record.Report.ChannelTimeFails && SaveFailure(row)) {
+  const RecordImpact* impact = Impact(row);
+  std::string tip = MarkReason(record, Records, impact, Thresholds, DecimalSeparator);
+  // One that stops every save says so already, and so does the mark of a failure the figures
+  // found; the others fail only with these settings.
+  if (column == ColRewrite && impact == nullptr && record.Report.Correctable && !record.Report.ChannelTimeFails &&
+      SaveFailure(row)) {
     if (!tip.empty()) tip += '\n';
     tip += "A save with the Output settings as they stand fails on it: " + *SaveFailure(row) + ".";
   }
@@ -132,11 +203,24 @@ double RecordsTable::SortKey(std::size_t row, int column) const {
     case ColDeadTime: return r.DeadTime;
     case ColAgrees: return AgreementRank(r.Agreement);
     // Those a save passes, those it fails on with these settings, those that stop every save.
-    case ColRewrite: return !r.Correctable ? 3 : r.ChannelTimeFails ? 2 : SaveFailure(row) ? 1 : 0;
+    case ColRewrite: return !r.Correctable ? 3 : r.ChannelTimeFails ? 2 : RowSaveFailure(row) ? 1 : 0;
     case ColPosition: return r.Position;
     case ColRun: return r.Run;
     case ColSet: return r.Set;
     case ColGrain: return r.Grain;
+    case ColLightSource: return r.LightSource;
+    case ColLightPower: return r.LightPower;
+    default: break;
+  }
+  const RecordImpact* impact = Impact(row);
+  if (impact == nullptr) return kAbsent;
+  switch (column) {
+    case ColChannelTime: return KeyOf(impact->ChannelTimeSeconds);
+    case ColPeakRate: return KeyOf(impact->PeakRateCps);
+    case ColDeadFractionStored: return KeyOf(impact->DeadFractionStored);
+    case ColDeadFractionNew: return KeyOf(impact->DeadFractionNew);
+    case ColLargestChange: return KeyOf(impact->LargestChangePercent);
+    case ColSummedChange: return KeyOf(impact->TotalChangePercent);
     default: return 0;
   }
 }
@@ -178,6 +262,26 @@ std::string RecordsTable::TabSeparated(const std::vector<std::size_t>& rows) con
     text += '\n';
   }
   return text;
+}
+
+std::string RecordsTable::WidestText(int column) const {
+  std::string widest = RecordsColumnTitle(column);
+  std::size_t width = CharacterCount(widest);
+  for (std::size_t row = 0; row < Size(); ++row) {
+    std::string text;
+    if (column == ColRewrite) {
+      // Trying a save of every row only to measure the column would cost more than listing.
+      const bool known = Impact(row) != nullptr || SaveFailures[row].has_value();
+      text = RewriteText(Records.Records[row], known ? RowSaveFailure(row) : std::nullopt);
+    } else {
+      text = Text(row, column);
+    }
+    if (const std::size_t n = CharacterCount(text); n > width) {
+      width = n;
+      widest = std::move(text);
+    }
+  }
+  return widest;
 }
 
 }  // namespace binx::app

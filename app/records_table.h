@@ -2,6 +2,8 @@
 
 #include "opened_file.h"
 #include "record_counts.h"
+#include "record_impact.h"
+#include "records_view_content.h"
 
 #include "core/extended_float.h"
 
@@ -15,11 +17,17 @@
 // is a toolkit's own. Texts in UTF-8.
 namespace binx::app {
 
-// After the survey's columns, what identifies the measurement, read for display only.
+// After the survey's columns, what identifies the measurement and its stimulation, read for
+// display only, then what a save with the Output settings would change (the impact figures).
 enum RecordsColumn : int {
   ColRecord, ColOffset, ColType, ColPoints, ColDTenabled, ColDeadTime, ColAgrees, ColRewrite,
-  ColPosition, ColRun, ColSet, ColGrain, ColSample, RecordsColumnCount
+  ColPosition, ColRun, ColSet, ColGrain, ColSample, ColLightSource, ColLightPower, ColChannelTime,
+  ColPeakRate, ColDeadFractionStored, ColDeadFractionNew, ColLargestChange, ColSummedChange,
+  RecordsColumnCount
 };
+
+// "none", "lamp", … "IR laser (single grain)" for the light sources 0 .. 7, "-" for any other.
+[[nodiscard]] const char* LightSourceName(std::uint8_t lightSource);
 
 // "record", "offset", "type", … "sample".
 [[nodiscard]] const char* RecordsColumnTitle(int column);
@@ -43,8 +51,21 @@ class RecordsTable {
   // rewrite column says which records a save with them would fail on.
   void SetOutputSettings(bool applyCorrection, std::optional<Extended> requestedDeadTimeNs);
 
+  // The save's figures, one per listed record in file order (FileImpact::Records), worked out
+  // for the Output settings as they stand; empty for none (their columns then show "-", and
+  // the rewrite column tries the save itself). Figures of another listing are ignored;
+  // SetListing and SetOutputSettings drop them, being figures of what was there before.
+  void SetImpacts(std::vector<RecordImpact> impacts);
+  [[nodiscard]] const std::vector<RecordImpact>& Impacts() const { return ImpactFigures; }
+  // The row's figures; nullptr when there are none for it.
+  [[nodiscard]] const RecordImpact* Impact(std::size_t row) const;
+  void SetMarkThresholds(const MarkThresholds& thresholds) { Thresholds = thresholds; }
+  [[nodiscard]] const MarkThresholds& MarkThresholdsInUse() const { return Thresholds; }
+  [[nodiscard]] std::vector<MarkKind> MarkKindsOf(std::size_t row) const;
+
   [[nodiscard]] std::size_t Size() const { return Records.Records.size(); }
-  // Rows are the listing's records in file order, from 0.
+  // Rows are the listing's records in file order, from 0. Marked for every MarkKind, the
+  // save's figures with the thresholds set.
   [[nodiscard]] bool Marked(std::size_t row) const;
   [[nodiscard]] std::string Text(std::size_t row, int column) const;
   // Why the row is marked and, in the rewrite column, why a save with the settings as they
@@ -58,9 +79,15 @@ class RecordsTable {
   // The rows' texts as tab-separated lines under a line of the column titles, each line ended
   // by a line feed.
   [[nodiscard]] std::string TabSeparated(const std::vector<std::size_t>& rows) const;
+  // The longest of the column's title and texts, in characters, for a width that fits them
+  // all. The rewrite column's failures count only where they are known: from the figures, or
+  // from a save tried for a row shown before.
+  [[nodiscard]] std::string WidestText(int column) const;
 
  private:
   [[nodiscard]] double SortKey(std::size_t row, int column) const;
+  [[nodiscard]] std::optional<std::string> RowSaveFailure(std::size_t row) const;
+  [[nodiscard]] std::string ImpactText(std::size_t row, int column) const;
   // Worked out only for the rows asked for, once per setting: a save's trial of each of many
   // thousand records would cost more than listing them.
   [[nodiscard]] const std::optional<std::string>& SaveFailure(std::size_t row) const;
@@ -71,6 +98,8 @@ class RecordsTable {
   bool ApplyCorrection = false;
   std::optional<Extended> RequestedDeadTimeNs = 0.0L;
   mutable std::vector<std::optional<std::optional<std::string>>> SaveFailures;
+  std::vector<RecordImpact> ImpactFigures;
+  MarkThresholds Thresholds;
 };
 
 }  // namespace binx::app

@@ -2,6 +2,7 @@
 
 #include "opened_file.h"
 #include "record_counts.h"
+#include "record_impact.h"
 
 #include "core/extended_float.h"
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the records view shows, in words, for every front end: the window draws it, this
 // decides it. Texts in UTF-8.
@@ -46,6 +48,58 @@ struct RecordsShown {
 
 // The filter's caption.
 inline constexpr const char* kMarkedFilterText = "Only records that disagree or stop a save";
+// Its caption once the rows are marked by what a save would change as well.
+inline constexpr const char* kMarkedImpactFilterText = "Only marked records";
+
+// From where a save's figures mark a row: a channel whose load with the new dead time
+// (m·τ/Δt) reaches Load, where the correction at least doubles the count at the default, or a
+// largest change of at least ChangePercent, where the dead time matters.
+struct MarkThresholds {
+  double Load = 0.5;
+  double ChangePercent = 1.0;
+};
+
+// Why a row is marked, in the order MarkReason says them.
+enum class MarkKind {
+  DeadTimeDiffers,   // DTenabled, dead time or both differ from the reference's
+  NotComparable,     // its dead time or the reference's is a NaN
+  StopsEverySave,    // its channel time cannot be computed
+  SaveFails,         // a save with the Output settings as they stand fails on it
+  LoadHigh,          // a channel's load with the new dead time reaches the threshold
+  ChangeLarge,       // its largest change reaches the threshold
+};
+
+// Every reason to mark record, in that order; impact is the record's figures with the Output
+// settings as they stand (nullptr when they are not worked out: only the first three apply).
+[[nodiscard]] std::vector<MarkKind> MarkKinds(const ListedRecord& record, const RecordImpact* impact,
+                                              const MarkThresholds& thresholds);
+[[nodiscard]] bool IsMarked(const ListedRecord& record, const RecordImpact* impact, const MarkThresholds& thresholds);
+
+// The figures of listing.Records[row] in impacts (one per listed record, file order), or
+// nullptr when impacts holds none for it.
+[[nodiscard]] const RecordImpact* ImpactOf(const std::vector<RecordImpact>& impacts, const RecordListing& listing,
+                                           std::size_t row);
+
+// Why a record is marked, one sentence a line, naming which of DTenabled and the dead time
+// differ from the reference's (both values given) and, for the save's figures, the value that
+// reached its threshold; numbers with decimalSeparator; empty for an unmarked record.
+[[nodiscard]] std::string MarkReason(const ListedRecord& record, const RecordListing& listing,
+                                     const RecordImpact* impact, const MarkThresholds& thresholds,
+                                     std::string_view decimalSeparator);
+
+// The count line with every reason a save stops counted (a count out of range included):
+// "1 of 4 records disagrees with record 1; 4 stop a save; 2 change a count by 1 % or more;
+// 1 loads a channel to 0.5 or more". impacts as for ImpactOf.
+[[nodiscard]] std::string RecordsCountLine(const RecordListing& listing, const std::vector<RecordImpact>& impacts,
+                                           const MarkThresholds& thresholds, std::string_view groupSeparator,
+                                           std::string_view decimalSeparator);
+// As EmptyTableText above, with the rows marked by the save's figures as well.
+[[nodiscard]] std::string EmptyTableText(const RecordListing& listing, const std::vector<RecordImpact>& impacts,
+                                         const MarkThresholds& thresholds, bool onlyMarked,
+                                         std::string_view decimalSeparator);
+
+// value as the shortest decimal that reads back as it, with decimalSeparator: 24.74 → "24.74".
+[[nodiscard]] std::string ShortestText(double value, std::string_view decimalSeparator);
 
 // What the table says in place of rows when it has none to show; empty when it has some.
 [[nodiscard]] std::string EmptyTableText(const RecordListing& listing, bool onlyMarked);

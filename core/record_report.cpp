@@ -3,6 +3,7 @@
 #include "binx_error.h"
 #include "binx_layout.h"
 #include "channel_time.h"
+#include "little_endian.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,10 @@ void ReadIdentity(const RecordHeader& header, RecordReport& report) {
   const std::size_t length = std::min<std::size_t>(header.Bytes[sampleLength], kSampleCapacity);
   const auto* first = reinterpret_cast<const char*>(header.Bytes.data() + sampleLength + 1);
   report.Sample.assign(first, length);
+  // LIGHTSOURCE and LIGHTPOWER follow the type byte in every version, the power unaligned.
+  const auto source = static_cast<std::size_t>(header.Layout->MeasType) + 1;
+  report.LightSource = header.Bytes[source];
+  report.LightPower = ReadF32LE(header.Bytes.data() + source + 1);
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ struct RecordReport {
   std::int16_t Position = 0;
   std::int16_t Grain = 0;
   std::string Sample;
+  // The stimulation, for display only: LIGHTSOURCE, the byte after the type (0 none, 1 lamp,
+  // 2 infrared, 3 calibration LED, 4 blue, 5 white, 6 green laser, 7 infrared laser), and
+  // LIGHTPOWER after it, the percentage of the source's full power, as stored.
+  std::uint8_t LightSource = 0;
+  float LightPower = 0.0F;
 };
 
 using RecordVisitor = std::function<void(const RecordReport& report)>;

@@ -88,7 +88,7 @@ TEST(CountsCsvTest, IsTheStoredCountsAndTheWholeFileRewrites) {
     const std::vector<std::string> lines = Lines(CountsCsv(source, counts));
     ASSERT_EQ(lines.size(), 4 + stored.size());
     EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 4),
-                ElementsAre("# file: run.binx", "# record: " + std::to_string(r + 1), "# output: corrected with 50.0 ns",
+                ElementsAre("# file: run.binx", "# record: " + std::to_string(r + 1), "# output: corrected with 50 ns",
                             r == 0 ? "channel,time (s),stored,saved" : "channel,temperature (°C),stored,saved"));
     std::vector<std::int32_t> csvStored;
     std::vector<std::int32_t> csvSaved;

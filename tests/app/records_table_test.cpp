@@ -31,6 +31,12 @@ RecordFields Identified(RecordFields r, std::int16_t position, std::int16_t run,
   return r;
 }
 
+RecordFields Stimulated(RecordFields r, std::uint8_t lightSource, float lightPower) {
+  r.LightSource = lightSource;
+  r.LightPower = lightPower;
+  return r;
+}
+
 // Reference 24.7 ns, one that agrees, one at 50 ns, a NaN dead time, a record without
 // points (it stops every save), an XRF record and an ROI record.
 class RecordsTableTest : public ::testing::Test {
@@ -42,7 +48,7 @@ class RecordsTableTest : public ::testing::Test {
     const std::vector<RecordFields> records = {
         Identified(Osl({100, 200}, 1, 24.7e-9F), 12, 3, "quartz"),
         Identified(Osl({300, 400}, 1, 24.7e-9F), 2, 1, "Pr\xC3\xBC" "fung"),
-        Identified(Osl({500, 600}, 1, 50e-9F), 7, 1, "feld\xE4" "spar"),
+        Stimulated(Identified(Osl({500, 600}, 1, 50e-9F), 7, 1, "feld\xE4" "spar"), 4, 90.5F),
         Identified(Osl({1, 2}, 1, FloatFromBits(0x7FC00000U)), 1, 9, "tab\there"),
         zeroPoints,
         xrf,
@@ -127,9 +133,12 @@ TEST_F(RecordsTableTest, FollowsTheOutputSettingsInTheRewriteColumn) {
 TEST_F(RecordsTableTest, CopiesRowsAsTabSeparatedLinesUnderTheTitles) {
   const std::string text = Table.TabSeparated({2, 0});
   EXPECT_EQ(text.substr(0, text.find('\n')),
-            "record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample");
+            "record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample"
+            "\tlight source\tpower (%)\tchannel time (s)\tpeak rate (cps)\tdead fraction stored\tdead fraction new"
+            "\tlargest change (%)\tsummed change (%)");
   const std::string third = text.substr(text.find('\n') + 1, text.find('\n', text.find('\n') + 1) - text.find('\n') - 1);
-  EXPECT_EQ(third, "3\t" + Table.Text(2, ColOffset) + "\t1 OSL\t2\t1\t50,000\tno\tyes\t7\t1\t2\t0\tfeld\xC3\xA4" "spar");
+  EXPECT_EQ(third, "3\t" + Table.Text(2, ColOffset) + "\t1 OSL\t2\t1\t50,000\tno\tyes\t7\t1\t2\t0\tfeld\xC3\xA4" "spar"
+                   "\t4 blue diodes\t90,5\t-\t-\t-\t-\t-\t-");
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
 }
 

@@ -79,6 +79,8 @@ std::vector<std::uint8_t> BuildRecord(int version, const RecordFields& fields) {
     h[run + 14] = static_cast<std::uint8_t>(fields.Sample->size());
     std::memcpy(h + run + 15, fields.Sample->data(), fields.Sample->size());
   }
+  if (fields.LightSource) h[layout.MeasType + 1] = *fields.LightSource;
+  if (fields.LightPower) WriteF32LE(h + layout.MeasType + 2, *fields.LightPower);
   std::uint8_t* c = h + layout.HeaderSize;
   if (!fields.Body.empty()) {
     std::memcpy(c, fields.Body.data(), fields.Body.size());

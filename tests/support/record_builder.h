@@ -34,6 +34,10 @@ struct RecordFields {
   std::optional<std::int16_t> Position;
   std::optional<std::int16_t> Grain;
   std::optional<std::string> Sample;
+  // The stimulation (LIGHTSOURCE and LIGHTPOWER, right after the type byte); each left to the
+  // fill pattern when unset.
+  std::optional<std::uint8_t> LightSource;
+  std::optional<float> LightPower;
 };
 
 // Every header byte the program does not interpret is filled with a pattern, so that a test

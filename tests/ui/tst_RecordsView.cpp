@@ -49,6 +49,8 @@ RecordFields Record(std::uint8_t type, std::vector<std::int32_t> counts, std::ui
   r.Set = 1;
   r.Grain = 0;
   r.Sample = "Qz";
+  r.LightSource = 4;
+  r.LightPower = 90.0F;
   return r;
 }
 
@@ -86,9 +88,11 @@ double Contrast(const QColor& a, const QColor& b) {
 }
 
 const QString kHeaderLine = QStringLiteral(
-    "record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample");
-// The identifying cells of every row that Record() makes.
-const QString kIdentity = QStringLiteral("\t12\t3\t1\t0\tQz");
+    "record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample"
+    "\tlight source\tpower (%)\tchannel time (s)\tpeak rate (cps)\tdead fraction stored\tdead fraction new"
+    "\tlargest change (%)\tsummed change (%)");
+// The identifying cells of every row that Record() makes, and the save's figures it has none of.
+const QString kIdentity = QStringLiteral("\t12\t3\t1\t0\tQz\t4 blue diodes\t90\t-\t-\t-\t-\t-\t-");
 
 }  // namespace
 
@@ -242,7 +246,8 @@ void tst_RecordsView::disagreeingRowsStandOut() {
     QVERIFY2(!first.data(Qt::DecorationRole).value<QIcon>().isNull(), qPrintable(QString::number(number)));
   }
   QCOMPARE(Rows()->index(2, 0).data(Qt::ToolTipRole).toString(),
-           QStringLiteral("Its DTenabled or dead time differs from those of the reference, record 1."));
+           QStringLiteral("Its DTenabled and dead time, 0 and 0.000 ns, differ from those of the reference, record 1: "
+                          "1 and 24.700 ns."));
 }
 
 void tst_RecordsView::sortsByValue_data() {
@@ -503,7 +508,8 @@ void tst_RecordsView::rewriteColumnFollowsTheOutputSettings() {
   SetOutput(true, QStringLiteral("1000"));
   QCOMPARE(bright.data().toString(), QStringLiteral("Corrected count out of range in record 3"));
   QCOMPARE(bright.data(Qt::ToolTipRole).toString(),
-           QStringLiteral("Its DTenabled or dead time differs from those of the reference, record 1.\n"
+           QStringLiteral("Its DTenabled and dead time, 0 and 0.000 ns, differ from those of the reference, record 1: "
+                          "1 and 24.700 ns.\n"
                           "A save with the Output settings as they stand fails on it: Corrected count out of range in record 3."));
   QCOMPARE(Rows()->index(0, RecordsModel::ColRewrite).data().toString(), QStringLiteral("yes"));
   SetOutput(true, QStringLiteral("24.7"));
