@@ -5,9 +5,12 @@
 #include "path_text.h"
 #include "records_view_content.h"
 
+#include "decimal_reading.h"
+
 #include "core/extended_float.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace binx::app {
@@ -50,25 +53,96 @@ void RecordsWindowModel::ShowFile(const OpenedFile* file, std::uint64_t openRevi
   Records.SetOutputSettings(Settings.ApplyCorrection, Settings.RequestedDeadTimeNs);
   std::optional<RecordsShown> shown;
   if (file != nullptr) shown = RecordsShown{Utf8Text(file->Path), savedPath};
+  Records.SetMarkThresholds(Limits);
   TitleText = RecordsTitle(shown);
   ShownText = RecordsShownLine(shown);
-  CountText = RecordsCountLine(Records.Listing(), GroupSeparator);
   SelectedRows.clear();
   CurrentRow.reset();
+  RestartImpact();
   Reorder();
   Select(keep, keepCurrent);
+}
+
+void RecordsWindowModel::ShowCounts() {
+  CountText = Shown == nullptr ? std::string()
+                               : RecordsCountLine(Records.Listing(), Records.Impacts(), Limits, GroupSeparator,
+                                                  DecimalSeparator);
+}
+
+void RecordsWindowModel::RestartImpact() {
+  // The figures of another file or setting say nothing of these: dropped, and worked out anew.
+  Whole.reset();
+  Partial = FileImpact{};
+  NextRecord = 0;
+  Pending = Shown != nullptr && !Records.Listing().Records.empty();
+  ShowCounts();
+}
+
+bool RecordsWindowModel::WorkOnImpact(std::chrono::nanoseconds budget) {
+  if (!Pending) return false;
+  const auto start = std::chrono::steady_clock::now();
+  const ImpactSettings settings{Settings.ApplyCorrection, Settings.RequestedDeadTimeNs};
+  const std::vector<ListedRecord>& all = Records.Listing().Records;
+  // Steps of a few records, each worked out by the file's own walk over them and summed as it
+  // sums them, until the budget is spent.
+  constexpr std::size_t kStep = 64;
+  do {
+    RecordListing step;
+    const std::size_t end = std::min(all.size(), NextRecord + kStep);
+    step.Records.assign(all.begin() + static_cast<std::ptrdiff_t>(NextRecord), all.begin() + static_cast<std::ptrdiff_t>(end));
+    step.ReferenceNumber = Records.Listing().ReferenceNumber;
+    FileImpact part = [&] {
+      const ExtendedPrecisionScope precision;
+      return ImpactOfFile(*Shown, step, settings);
+    }();
+    Partial.CorrectableRecords += part.CorrectableRecords;
+    Partial.RecordsChanged += part.RecordsChanged;
+    Partial.RecordsFailing += part.RecordsFailing;
+    if (part.LargestChangeIndex) {
+      const double candidate = std::abs(*part.Records[*part.LargestChangeIndex].LargestChangePercent);
+      if (!Partial.LargestChangeIndex ||
+          candidate > std::abs(*Partial.Records[*Partial.LargestChangeIndex].LargestChangePercent)) {
+        Partial.LargestChangeIndex = NextRecord + *part.LargestChangeIndex;
+      }
+    }
+    std::move(part.Records.begin(), part.Records.end(), std::back_inserter(Partial.Records));
+    NextRecord = end;
+  } while (NextRecord < all.size() && std::chrono::steady_clock::now() - start < budget);
+  if (NextRecord < all.size()) return false;
+  Pending = false;
+  Whole = std::move(Partial);
+  Partial = FileImpact{};
+  Records.SetImpacts(Whole->Records);
+  ShowCounts();
+  Reorder();
+  return true;
+}
+
+std::string RecordsWindowModel::ImpactLineText() const {
+  if (Shown == nullptr || Records.Listing().Records.empty()) return {};
+  if (Whole) {
+    const ExtendedPrecisionScope precision;
+    return ImpactLine(*Whole, ImpactSettings{Settings.ApplyCorrection, Settings.RequestedDeadTimeNs}, DecimalSeparator) +
+           ".";
+  }
+  return "Working out what a save would change: " +
+         GroupedNumber(static_cast<std::int64_t>(NextRecord), GroupSeparator) + " of " +
+         GroupedNumber(static_cast<std::int64_t>(Records.Listing().Records.size()), GroupSeparator) + " records\xE2\x80\xA6";
 }
 
 void RecordsWindowModel::SetOutput(const OutputSettings& settings) {
   if (settings == Settings) return;
   Settings = settings;
   Records.SetOutputSettings(Settings.ApplyCorrection, Settings.RequestedDeadTimeNs);
-  // The rewrite column says what a save with these settings would do.
-  ++RowsChanges;
+  RestartImpact();
+  // The rewrite column says what a save with these settings would do; the marks by the old
+  // figures are gone with them.
+  Reorder();
 }
 
 std::string RecordsWindowModel::EmptyLine() const {
-  return Shown == nullptr ? std::string() : EmptyTableText(Records.Listing(), OnlyMarkedRows);
+  return Shown == nullptr ? std::string()
+                          : EmptyTableText(Records.Listing(), Records.Impacts(), Limits, OnlyMarkedRows, DecimalSeparator);
 }
 
 std::string RecordsWindowModel::SavedLegendText() const {
@@ -151,10 +225,60 @@ std::string RecordsWindowModel::CurrentReason() const {
   return "Record " + std::to_string(Records.Listing().Records[*CurrentRow].Report.Number) + ": " + reason;
 }
 
-void RecordsWindowModel::SetThresholds(const RecordsThresholds& thresholds) {
-  if (thresholds == Limits) return;
+void RecordsWindowModel::SetThresholds(const MarkThresholds& thresholds) {
+  if (thresholds.Load == Limits.Load && thresholds.ChangePercent == Limits.ChangePercent) return;
   Limits = thresholds;
-  ++RowsChanges;
+  Records.SetMarkThresholds(Limits);
+  ShowCounts();
+  Reorder();
 }
+
+namespace {
+
+// A threshold as typed: digits with an optional separator and fraction, blanks around them.
+std::optional<double> ThresholdOf(std::string_view text, std::string_view separator) {
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  std::string plain;
+  bool digits = false;
+  bool point = false;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!separator.empty() && text.substr(i, separator.size()) == separator && !point) {
+      plain += '.';
+      point = true;
+      i += separator.size();
+    } else if (text[i] >= '0' && text[i] <= '9') {
+      plain += text[i];
+      digits = true;
+      ++i;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!digits) return std::nullopt;
+  if (plain.front() == '.') plain.insert(plain.begin(), '0');
+  if (plain.back() == '.') plain += '0';
+  const std::optional<Extended> value = ReadDecimal(plain);
+  if (!value || !std::isfinite(static_cast<double>(*value))) return std::nullopt;
+  return static_cast<double>(*value);
+}
+
+}  // namespace
+
+std::string RecordsWindowModel::SetLoadThresholdText(std::string_view text) {
+  const std::optional<double> value = ThresholdOf(text, DecimalSeparator);
+  if (!value) return "'" + std::string(text) + "' is not a load from 0 up.";
+  SetThresholds({*value, Limits.ChangePercent});
+  return {};
+}
+
+std::string RecordsWindowModel::SetChangeThresholdText(std::string_view text) {
+  const std::optional<double> value = ThresholdOf(text, DecimalSeparator);
+  if (!value) return "'" + std::string(text) + "' is not a change in per cent from 0 up.";
+  SetThresholds({Limits.Load, *value});
+  return {};
+}
+
+std::string RecordsWindowModel::ThresholdText(double value) const { return ShortestText(value, DecimalSeparator); }
 
 }  // namespace binx::app

@@ -3,29 +3,23 @@
 #include "main_window_model.h"
 #include "opened_file.h"
 #include "record_counts.h"
+#include "record_impact.h"
 #include "records_plot.h"
 #include "records_table.h"
+#include "records_view_content.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // What the records window shows and does, without a toolkit: the file it describes and how,
 // the table's order and filter, the selection and the rows plotted. Each front end draws it
 // and passes clicks on; decisions are made here once for both.
 namespace binx::app {
-
-// Where the window's marks start, as the user sets them.
-struct RecordsThresholds {
-  // The load m·τ/Δt from which a channel is near the correction's limit: the plot's marks.
-  double Load = 0.5;
-  // The change of a record's largest count, in per cent, from which the dead time matters.
-  double ChangePercent = 1.0;
-
-  friend bool operator==(const RecordsThresholds&, const RecordsThresholds&) = default;
-};
 
 class RecordsWindowModel {
  public:
@@ -87,8 +81,31 @@ class RecordsWindowModel {
   // The selected rows as tab-separated lines, in the order shown; empty when none is selected.
   [[nodiscard]] std::string SelectedText() const;
 
-  void SetThresholds(const RecordsThresholds& thresholds);
-  [[nodiscard]] const RecordsThresholds& Thresholds() const { return Limits; }
+  // Where the marks by a save's figures start: a load of 0.5 (the plot's marks) and a change
+  // of 1 % at first. The texts as the user types them, with the decimal separator; each
+  // returns why it does not read as a number from 0 up (the thresholds then stay as they
+  // were), empty when it does.
+  [[nodiscard]] std::string SetLoadThresholdText(std::string_view text);
+  [[nodiscard]] std::string SetChangeThresholdText(std::string_view text);
+  void SetThresholds(const MarkThresholds& thresholds);
+  [[nodiscard]] const MarkThresholds& Thresholds() const { return Limits; }
+  // The threshold as its input first shows it: "0.5", "1" with the decimal separator.
+  [[nodiscard]] std::string ThresholdText(double value) const;
+
+  // What a save with the Output settings would change, record by record, is worked out once
+  // per file and setting in steps, off the paint path: a window calls WorkOnImpact while
+  // ImpactPending, from its idle time, each call taking about budget (at least one step).
+  // True when the figures are complete with this call: the rows, their marks and the lines
+  // above them have changed.
+  [[nodiscard]] bool ImpactPending() const { return Pending; }
+  bool WorkOnImpact(std::chrono::nanoseconds budget);
+  // The file's figures once complete; nothing while they are worked out or without a file.
+  [[nodiscard]] const std::optional<FileImpact>& Impact() const { return Whole; }
+  // The line above the table: the one line that answers what the dead time changes, or how
+  // far the work on it has come; empty without a file.
+  [[nodiscard]] std::string ImpactLineText() const;
+  // The filter's caption: it keeps the rows marked by the save's figures as well.
+  [[nodiscard]] const char* FilterCaption() const { return kMarkedImpactFilterText; }
 
   // Counts every change of the rows shown, their order or their cells' texts, so that a window
   // knows when to draw the table again.
@@ -96,13 +113,15 @@ class RecordsWindowModel {
 
  private:
   void Reorder();
+  void RestartImpact();
+  void ShowCounts();
 
   std::string DecimalSeparator;
   std::string GroupSeparator;
   const OpenedFile* Shown = nullptr;
   std::uint64_t ShownOpen = 0;
   OutputSettings Settings;
-  RecordsThresholds Limits;
+  MarkThresholds Limits;
   RecordsTable Records;
   std::string TitleText;
   std::string ShownText;
@@ -116,6 +135,11 @@ class RecordsWindowModel {
   std::vector<std::size_t> SelectedRows;
   std::optional<std::size_t> CurrentRow;
   std::uint64_t RowsChanges = 0;
+  // The figures as they are worked out, and the complete ones.
+  bool Pending = false;
+  FileImpact Partial;
+  std::size_t NextRecord = 0;
+  std::optional<FileImpact> Whole;
 };
 
 }  // namespace binx::app

@@ -7,6 +7,9 @@
 #include <QColor>
 #include <QStyle>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 // Black on light amber is about 16:1, far above the 4.5:1 that small text needs; the text
@@ -67,6 +70,13 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       if (marked && index.column() == ColRecord) return WarningIcon;
       return {};
+    case Qt::AccessibleDescriptionRole: {
+      // A screen reader hears what the colour and the sign say: that the row is marked and why.
+      if (!marked) return {};
+      std::string reason = table.ToolTip(row, ColRecord);
+      std::replace(reason.begin(), reason.end(), '\n', ' ');
+      return QStringLiteral("Marked. ") + binx::ui::FromUtf8(reason);
+    }
     case Qt::ToolTipRole: {
       const std::string tip = table.ToolTip(row, index.column());
       if (tip.empty()) return {};

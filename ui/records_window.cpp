@@ -20,7 +20,10 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLocale>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -29,6 +32,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -80,8 +84,37 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   lblCount = new QLabel(this);
   lblCount->setObjectName(QStringLiteral("lblCount"));
   lblCount->setWordWrap(true);
-  chkOnlyMarked = new QCheckBox(QString::fromLatin1(binx::app::kMarkedFilterText), this);
+  lblImpact = new QLabel(this);
+  lblImpact->setObjectName(QStringLiteral("lblImpact"));
+  lblImpact->setWordWrap(true);
+  lblImpact->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Letters of their own: the plot beside them takes L, R, P and C.
+  chkOnlyMarked = new QCheckBox(QStringLiteral("Only &marked records"), this);
   chkOnlyMarked->setObjectName(QStringLiteral("chkOnlyMarked"));
+  edtLoadThreshold = new QLineEdit(binx::ui::FromUtf8(App.ThresholdText(App.Thresholds().Load)), this);
+  edtLoadThreshold->setObjectName(QStringLiteral("edtLoadThreshold"));
+  auto* lblLoadThreshold = new QLabel(QStringLiteral("Mark a loa&d from"), this);
+  lblLoadThreshold->setBuddy(edtLoadThreshold);
+  edtChangeThreshold = new QLineEdit(binx::ui::FromUtf8(App.ThresholdText(App.Thresholds().ChangePercent)), this);
+  edtChangeThreshold->setObjectName(QStringLiteral("edtChangeThreshold"));
+  auto* lblChangeThreshold = new QLabel(QStringLiteral("or a c&hange from (%)"), this);
+  lblChangeThreshold->setBuddy(edtChangeThreshold);
+  for (QLineEdit* edit : {edtLoadThreshold, edtChangeThreshold}) {
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+  }
+  // Rows marked by what a save would change follow the thresholds as they are typed.
+  connect(edtLoadThreshold, &QLineEdit::textChanged, this, [this](const QString& text) {
+    ShowThresholdProblem(edtLoadThreshold, App.SetLoadThresholdText(binx::ui::ToUtf8(text)));
+  });
+  connect(edtChangeThreshold, &QLineEdit::textChanged, this, [this](const QString& text) {
+    ShowThresholdProblem(edtChangeThreshold, App.SetChangeThresholdText(binx::ui::ToUtf8(text)));
+  });
+  // The figures are worked out in steps while the window is idle, so that typing a dead time
+  // never waits for them.
+  tmrImpact = new QTimer(this);
+  tmrImpact->setObjectName(QStringLiteral("tmrImpact"));
+  tmrImpact->setInterval(0);
+  connect(tmrImpact, &QTimer::timeout, this, &TfrmRecords::WorkOnImpact);
   lblEmpty = new QLabel(this);
   lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
   lblEmpty->setWordWrap(true);
@@ -100,6 +133,9 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   tblRecords->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblRecords->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tblRecords->setWordWrap(false);
+  // Tab leaves the table for the next control, as Ctrl+Tab does (eventFilter); the arrows move
+  // within it.
+  tblRecords->setTabKeyNavigation(false);
   tblRecords->verticalHeader()->hide();
   // Rows of one height and columns of set widths: measuring the contents would visit every row.
   tblRecords->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -147,7 +183,15 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lblShown);
   layout->addWidget(lblCount);
+  layout->addWidget(lblImpact);
   layout->addWidget(chkOnlyMarked);
+  auto* marks = new QHBoxLayout;
+  marks->addWidget(lblLoadThreshold);
+  marks->addWidget(edtLoadThreshold);
+  marks->addWidget(lblChangeThreshold);
+  marks->addWidget(edtChangeThreshold);
+  marks->addStretch(1);
+  layout->addLayout(marks);
   layout->addWidget(lblStopped);
   layout->addWidget(lblEmpty);
   layout->addWidget(splRecords, 1);
@@ -179,11 +223,43 @@ void TfrmRecords::SetOutput(const binx::app::OutputSettings& settings) {
   const std::uint64_t revision = App.RowsRevision();
   App.SetOutput(settings);
   if (App.RowsRevision() == revision) return;
-  // The rewrite column says what a save with these settings would do.
-  Model->ShowCells();
-  pltCounts->SetSavedLegend(binx::ui::FromUtf8(App.SavedLegendText()));
+  // The rewrite column says what a save with these settings would do, and the marks of the
+  // old figures are gone.
+  TakeSelection();
   PlotStale = true;
-  PlotIfChanged();
+  ShowRows();
+}
+
+void TfrmRecords::WorkOnImpact() {
+  if (!App.ImpactPending()) {
+    tmrImpact->stop();
+    return;
+  }
+  // About a frame's time per step.
+  if (App.WorkOnImpact(std::chrono::milliseconds(15))) {
+    tmrImpact->stop();
+    TakeSelection();
+    ShowRows();
+  } else {
+    lblImpact->setText(binx::ui::FromUtf8(App.ImpactLineText()));
+  }
+}
+
+void TfrmRecords::ShowThresholdProblem(QLineEdit* edit, const std::string& problem) {
+  edit->setStyleSheet(problem.empty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+  edit->setToolTip(binx::ui::FromUtf8(problem));
+  edit->setAccessibleDescription(binx::ui::FromUtf8(problem));
+  if (!problem.empty()) return;
+  TakeSelection();
+  ShowRows();
+}
+
+void TfrmRecords::FitRewriteColumn() {
+  // Wide enough for the longest reason a save fails that is known, so that none is cut.
+  const int wanted =
+      tblRecords->fontMetrics().horizontalAdvance(binx::ui::FromUtf8(App.Table().WidestText(RecordsModel::ColRewrite))) + 16;
+  QHeaderView* header = tblRecords->horizontalHeader();
+  if (header->sectionSize(RecordsModel::ColRewrite) < wanted) header->resizeSection(RecordsModel::ColRewrite, wanted);
 }
 
 void TfrmRecords::ShowTexts() {
@@ -194,6 +270,7 @@ void TfrmRecords::ShowTexts() {
   setWindowTitle(binx::ui::FromUtf8(App.Title()));
   lblShown->setText(binx::ui::FromUtf8(App.ShownLine()));
   showLine(lblCount, App.CountLine());
+  showLine(lblImpact, App.ImpactLineText());
   showLine(lblStopped, App.StopLine());
   showLine(lblEmpty, App.EmptyLine());
   if (chkOnlyMarked->isChecked() != App.OnlyMarked()) {
@@ -206,6 +283,8 @@ void TfrmRecords::ShowTexts() {
 void TfrmRecords::ShowRows() {
   ShowTexts();
   Model->ShowRows();
+  FitRewriteColumn();
+  if (App.ImpactPending() && !tmrImpact->isActive()) tmrImpact->start();
   QHeaderView* header = tblRecords->horizontalHeader();
   const Qt::SortOrder order = App.Descending() ? Qt::DescendingOrder : Qt::AscendingOrder;
   if (header->sortIndicatorSection() != App.SortColumn() || header->sortIndicatorOrder() != order) {
@@ -296,10 +375,17 @@ void TfrmRecords::chkOnlyMarkedToggled(bool checked) {
 }
 
 bool TfrmRecords::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tblRecords && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    actCopy->trigger();
-    return true;
+  if (watched == tblRecords && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+      actCopy->trigger();
+      return true;
+    }
+    // Ctrl+Tab leaves a control that takes Tab for itself, as in a dialog.
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier) != 0) {
+      focusNextPrevChild(key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier) == 0);
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }

@@ -18,6 +18,8 @@ class CountPlot;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QSplitter;
 class QTableView;
 class RecordsModel;
@@ -70,6 +72,10 @@ class TfrmRecords : public QWidget {
   // The view's selection into the model, and the plot when its rows have changed.
   void TakeSelection();
   void PlotIfChanged();
+  // A step of the save's figures, from the window's idle time.
+  void WorkOnImpact();
+  void ShowThresholdProblem(QLineEdit* edit, const std::string& problem);
+  void FitRewriteColumn();
 
   binx::app::RecordsWindowModel App;
   bool Placed = false;
@@ -81,7 +87,11 @@ class TfrmRecords : public QWidget {
 
   QLabel* lblShown = nullptr;
   QLabel* lblCount = nullptr;
+  QLabel* lblImpact = nullptr;
   QCheckBox* chkOnlyMarked = nullptr;
+  QLineEdit* edtLoadThreshold = nullptr;
+  QLineEdit* edtChangeThreshold = nullptr;
+  QTimer* tmrImpact = nullptr;
   QAction* actCopy = nullptr;
   QLabel* lblStopped = nullptr;
   QLabel* lblEmpty = nullptr;

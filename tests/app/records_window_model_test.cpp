@@ -2,6 +2,7 @@
 
 #include "app/main_window_model.h"
 #include "app/path_text.h"
+#include "app/record_impact.h"
 #include "core/dead_time_rewrite.h"
 #include "core/file_image.h"
 #include "tests/app/temp_dir.h"
@@ -11,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -182,7 +184,9 @@ TEST_F(RecordsWindowModelTest, TheFilterKeepsTheMarkedRowsAndDropsTheOthersFromT
   const OpenedFile agreeing = Opened("agreeing.binx", {Osl({1}, 1, kDeadTime), Osl({2}, 1, kDeadTime)});
   Model.ShowFile(&agreeing, 2, std::nullopt);
   EXPECT_THAT(Model.ShownRows(), IsEmpty());
-  EXPECT_EQ(Model.EmptyLine(), "No record is shown: none disagrees with record 1 or stops a save.");
+  EXPECT_EQ(Model.EmptyLine(),
+            "No record is shown: none disagrees with record 1, stops a save, changes a count by 1 % or more or loads "
+            "a channel to 0,5 or more.");
 }
 
 // One rule for both toolkits: the current row leads when it is selected; a current row that is
@@ -238,6 +242,80 @@ TEST_F(RecordsWindowModelTest, CopiesTheSelectedRowsInTheOrderShown) {
   const std::string text = Model.SelectedText();
   EXPECT_EQ(text.substr(text.find('\n') + 1, 2), "4\t");
   EXPECT_NE(text.find("\n1\t"), std::string::npos);
+}
+
+// Worked out in steps, each a few records, and summed as the file's own walk sums them: the
+// figures of 150 records equal those of one walk over them all.
+TEST(RecordsWindowModelImpact, IsWorkedOutInStepsToTheFiguresOfOneWalk) {
+  std::vector<RecordFields> records;
+  for (int i = 0; i < 150; ++i) {
+    records.push_back(i % 3 == 0 ? Osl({100 + i, 200000 * (i % 7 + 1)}, 1, kDeadTime) : Osl({5, 6 + i}, 0));
+  }
+  // The brightest uncorrected record, in the second step.
+  records[100] = Osl({1000000, 5}, 0);
+  const OpenedFile file = Opened("/data/many.binx", records);
+  RecordsWindowModel model(".", ",");
+  model.SetOutput(Corrected(24.7L));
+  model.ShowFile(&file, 1, std::nullopt);
+  EXPECT_TRUE(model.ImpactPending());
+  EXPECT_EQ(model.Impact(), std::nullopt);
+  EXPECT_EQ(model.ImpactLineText(), "Working out what a save would change: 0 of 150 records\xE2\x80\xA6");
+  // No time at all still takes a step.
+  EXPECT_FALSE(model.WorkOnImpact(std::chrono::nanoseconds(0)));
+  EXPECT_EQ(model.ImpactLineText(), "Working out what a save would change: 64 of 150 records\xE2\x80\xA6");
+  EXPECT_FALSE(model.WorkOnImpact(std::chrono::nanoseconds(0)));
+  EXPECT_TRUE(model.WorkOnImpact(std::chrono::nanoseconds(0)));
+  EXPECT_FALSE(model.ImpactPending());
+  EXPECT_FALSE(model.WorkOnImpact(std::chrono::hours(1)));
+
+  const ImpactSettings settings{true, 24.7L};
+  const FileImpact whole = ImpactOfFile(file, ListRecords(file), settings);
+  ASSERT_TRUE(model.Impact().has_value());
+  const FileImpact& stepped = *model.Impact();
+  ASSERT_EQ(stepped.Records.size(), 150U);
+  EXPECT_EQ(stepped.CorrectableRecords, whole.CorrectableRecords);
+  EXPECT_EQ(stepped.RecordsChanged, whole.RecordsChanged);
+  EXPECT_EQ(stepped.RecordsFailing, whole.RecordsFailing);
+  EXPECT_EQ(stepped.LargestChangeIndex, whole.LargestChangeIndex);
+  EXPECT_EQ(stepped.LargestChangeIndex, 100U);
+  for (std::size_t i = 0; i < 150; ++i) EXPECT_EQ(stepped.Records[i].LargestChangePercent, whole.Records[i].LargestChangePercent) << i;
+  EXPECT_EQ(model.ImpactLineText(), ImpactLine(whole, settings, ".") + ".");
+  // The table's figure columns are filled in.
+  EXPECT_NE(model.Table().Text(0, ColLargestChange), "-");
+
+  // Another setting drops the figures and works them out again.
+  model.SetOutput(Corrected(30.0L));
+  EXPECT_TRUE(model.ImpactPending());
+  EXPECT_EQ(model.Impact(), std::nullopt);
+  EXPECT_EQ(model.Table().Text(0, ColLargestChange), "-");
+  ASSERT_TRUE(model.WorkOnImpact(std::chrono::hours(1)));
+  EXPECT_EQ(model.Impact()->LargestChangeIndex, ImpactOfFile(file, ListRecords(file), {true, 30.0L}).LargestChangeIndex);
+}
+
+// The rows the figures mark, by the thresholds the user sets: the filter and the count line
+// follow them.
+TEST_F(RecordsWindowModelTest, TheThresholdsMarkRowsByTheSavesFigures) {
+  Model.SetOutput(Corrected(24.7L));
+  Model.ShowFile(&File, 1, std::nullopt);
+  ASSERT_TRUE(Model.WorkOnImpact(std::chrono::hours(1)));
+  Model.SetOnlyMarked(true);
+  // Record 6's 2·10^6 counts in half a second load its channel to 0.1 at 24.7 ns: marked once
+  // the load threshold is below that, as the others are by their dead times.
+  const std::vector<std::size_t> byDeadTimes = Model.ShownRows();
+  EXPECT_EQ(Model.SetLoadThresholdText("0,05"), "");
+  EXPECT_DOUBLE_EQ(Model.Thresholds().Load, 0.05);
+  EXPECT_THAT(Model.ShownRows(), ::testing::Contains(5U));
+  EXPECT_EQ(Model.SetLoadThresholdText("2"), "");
+  EXPECT_EQ(Model.SetChangeThresholdText("0"), "");
+  EXPECT_GT(Model.ShownRows().size(), byDeadTimes.size());
+  EXPECT_EQ(Model.SetChangeThresholdText("1"), "");
+  EXPECT_EQ(Model.ShownRows(), byDeadTimes);
+  // A text that is not a threshold leaves it as it was.
+  EXPECT_EQ(Model.SetChangeThresholdText("-1"), "'-1' is not a change in per cent from 0 up.");
+  EXPECT_EQ(Model.SetLoadThresholdText("x"), "'x' is not a load from 0 up.");
+  EXPECT_DOUBLE_EQ(Model.Thresholds().Load, 2.0);
+  EXPECT_DOUBLE_EQ(Model.Thresholds().ChangePercent, 1.0);
+  EXPECT_EQ(Model.ThresholdText(0.5), "0,5");
 }
 
 }  // namespace

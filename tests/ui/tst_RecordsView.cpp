@@ -22,6 +22,9 @@
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QAbstractButton>
 #include <QLineSeries>
 #include <QLogValueAxis>
 #include <QTableView>
@@ -130,6 +133,10 @@ class tst_RecordsView : public QObject {
   void copyIsAnActionOfTheTableAndItsMenu();
   void accessibleNamesAndRoles();
   void identifyingColumns();
+  void tabLeavesTheTableAndEveryMnemonicIsItsOwn();
+  void showsTheModel();
+  void marksFollowTheSavesFiguresAndTheThresholds();
+  void aMarkedRowsReasonReachesAScreenReader();
 
  private:
   // A file of an open of its own.
@@ -279,7 +286,7 @@ void tst_RecordsView::sortsByValue() {
 
 void tst_RecordsView::filterKeepsDisagreeingRows() {
   auto* only = view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"));
-  QCOMPARE(only->text(), QStringLiteral("Only records that disagree or stop a save"));
+  QCOMPARE(only->text(), QStringLiteral("Only &marked records"));
   only->click();
   QCOMPARE(RecordNumbersShown(), (QList<int>{3, 5, 6, 7, 9, 10}));
   // The filter holds for a file shown after it was set.
@@ -497,7 +504,8 @@ void tst_RecordsView::saysWhatItShows() {
   view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"))->click();
   QCOMPARE(Rows()->rowCount(), 0);
   QVERIFY(!empty->isHidden());
-  QCOMPARE(empty->text(), QStringLiteral("No record is shown: none disagrees with record 1 or stops a save."));
+  QCOMPARE(empty->text(), QStringLiteral("No record is shown: none disagrees with record 1, stops a save, changes a count "
+                                         "by 1 % or more or loads a channel to 0.5 or more."));
   Show(file_);
   QVERIFY(empty->isHidden());
 }
@@ -588,7 +596,9 @@ void tst_RecordsView::opensBesideItsOwnerAndEscapeClosesIt() {
   // Owned: its window stands in front of the owner's, with no task-bar entry of its own.
   QCOMPARE(view_->windowHandle()->transientParent(), owner_->windowHandle());
   QVERIFY(!view_->frameGeometry().intersects(owner_->frameGeometry()));
-  QVERIFY(view_->screen()->availableGeometry().contains(view_->frameGeometry()));
+  QVERIFY2(view_->screen()->availableGeometry().contains(view_->frameGeometry()),
+           qPrintable(QStringLiteral("%1x%2 at %3,%4 min %5x%6").arg(view_->frameGeometry().width()).arg(view_->frameGeometry().height())
+                          .arg(view_->x()).arg(view_->y()).arg(view_->minimumSizeHint().width()).arg(view_->minimumSizeHint().height())));
   QTest::keyClick(view_, Qt::Key_Escape);
   QVERIFY(!view_->isVisible());
   QVERIFY(owner_->isVisible());
@@ -662,6 +672,82 @@ void tst_RecordsView::identifyingColumns() {
     QCOMPARE(RecordNumbersShown(), (QList<int>{3, 2, 1}));
     table_->sortByColumn(RecordsModel::ColRecord, Qt::AscendingOrder);
   }
+}
+
+void tst_RecordsView::tabLeavesTheTableAndEveryMnemonicIsItsOwn() {
+  view_->ShowInFront();
+  QVERIFY(QTest::qWaitForWindowExposed(view_));
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    table_->setFocus();
+    QTRY_VERIFY(table_->hasFocus());
+    QTest::keyClick(table_, Qt::Key_Tab, modifiers);
+    QVERIFY2(!table_->hasFocus(), qPrintable(QString::number(int(modifiers))));
+  }
+  // Every letter after an & once in the window, the plot's included.
+  QMap<QChar, QString> letters;
+  const auto take = [&](const QString& text) {
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    if (at < 0 || at + 1 >= text.size()) return;
+    const QChar letter = text[at + 1].toLower();
+    QVERIFY2(!letters.contains(letter), qPrintable(text + QStringLiteral(" and ") + letters.value(letter)));
+    letters.insert(letter, text);
+  };
+  for (const QAbstractButton* button : view_->findChildren<QAbstractButton*>()) take(button->text());
+  for (const QLabel* label : view_->findChildren<QLabel*>()) {
+    if (label->buddy() != nullptr) take(label->text());
+  }
+  QVERIFY(letters.contains(QLatin1Char('m')));
+  QVERIFY(letters.contains(QLatin1Char('d')));
+  QVERIFY(letters.contains(QLatin1Char('h')));
+  QCOMPARE(view_->findChild<QLineEdit*>(QStringLiteral("edtLoadThreshold"))->text(), QStringLiteral("0.5"));
+  QCOMPARE(view_->findChild<QLineEdit*>(QStringLiteral("edtChangeThreshold"))->text(), QStringLiteral("1"));
+}
+
+// The window draws the model: its rows in the model's order, its selection and its lines.
+void tst_RecordsView::showsTheModel() {
+  table_->sortByColumn(RecordsModel::ColDeadTime, Qt::DescendingOrder);
+  SelectRecord(3);
+  table_->selectionModel()->select(Rows()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const binx::app::RecordsWindowModel& model = view_->WindowModel();
+  QCOMPARE(static_cast<std::size_t>(Rows()->rowCount()), model.ShownRows().size());
+  for (int r = 0; r < Rows()->rowCount(); ++r) {
+    QCOMPARE(Rows()->index(r, RecordsModel::ColRecord).data().toString(),
+             QString::fromStdString(model.Table().Text(model.ShownRows()[static_cast<std::size_t>(r)], RecordsModel::ColRecord)));
+  }
+  QCOMPARE(model.Selected().size(), std::size_t{2});
+  QCOMPARE(model.Current(), std::optional<std::size_t>(2));
+  QCOMPARE(view_->windowTitle(), QString::fromStdString(model.Title()));
+  QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblCount"))->text(), QString::fromStdString(model.CountLine()));
+}
+
+// Worked out in the window's idle time: the line above the table answers the question, and
+// a threshold typed marks the rows whose figures reach it.
+void tst_RecordsView::marksFollowTheSavesFiguresAndTheThresholds() {
+  SetOutput(true, QStringLiteral("24.7"));
+  auto* impact = view_->findChild<QLabel*>(QStringLiteral("lblImpact"));
+  QTRY_VERIFY(!view_->WindowModel().ImpactPending());
+  QCOMPARE(impact->text(), QString::fromStdString(view_->WindowModel().ImpactLineText()));
+  QVERIFY(impact->text().startsWith(QStringLiteral("Correcting with 24.7 ns instead of as stored")));
+  view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"))->click();
+  const QList<int> byDeadTimes = RecordNumbersShown();
+  QVERIFY(!byDeadTimes.contains(1));
+  auto* change = view_->findChild<QLineEdit*>(QStringLiteral("edtChangeThreshold"));
+  change->setText(QStringLiteral("0"));
+  QVERIFY(RecordNumbersShown().size() > byDeadTimes.size());
+  // The view was told: its rows are the model's.
+  QCOMPARE(table_->verticalHeader()->count(), Rows()->rowCount());
+  change->setText(QStringLiteral("x"));
+  QVERIFY(!change->toolTip().isEmpty());
+  change->setText(QStringLiteral("1"));
+  QVERIFY(change->toolTip().isEmpty());
+  QCOMPARE(RecordNumbersShown(), byDeadTimes);
+}
+
+void tst_RecordsView::aMarkedRowsReasonReachesAScreenReader() {
+  QCOMPARE(Rows()->index(2, RecordsModel::ColDeadTime).data(Qt::AccessibleDescriptionRole).toString(),
+           QStringLiteral("Marked. Its DTenabled and dead time, 0 and 0.000 ns, differ from those of the reference, "
+                          "record 1: 1 and 24.700 ns."));
+  QVERIFY(!Rows()->index(0, RecordsModel::ColDeadTime).data(Qt::AccessibleDescriptionRole).isValid());
 }
 
 QTEST_MAIN(tst_RecordsView)
