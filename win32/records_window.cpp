@@ -16,6 +16,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -31,7 +32,12 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 // Above WM_USER, which IsDialogMessageW uses for its own questions.
 constexpr UINT kPlotPending = WM_APP + 1;
 // Clear of IDOK and IDCANCEL, which IsDialogMessageW sends for Return and Escape.
-enum ControlIds : int { kShownId = 100, kCountId, kOnlyMarkedId, kStoppedId, kEmptyId, kTableId, kPlotId, kReasonId };
+enum ControlIds : int {
+  kShownId = 100, kCountId, kOnlyMarkedId, kStoppedId, kEmptyId, kTableId, kPlotId, kReasonId, kImpactId,
+  kLoadLabelId, kLoadId, kChangeLabelId, kChangeId
+};
+// The save's figures are worked out in steps on this timer, which comes after input and paint.
+constexpr UINT_PTR kImpactTimer = 1;
 constexpr UINT_PTR kCopyCommand = 1;
 // The marked rows: amber behind black text.
 constexpr COLORREF kMarkedBackground = RGB(0xFF, 0xE0, 0x8A);
@@ -115,8 +121,18 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
   // The path in the line above the table may be longer than a line; SS_EDITCONTROL breaks it.
   Shown = MakeChild(Window, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kShownId);
   Count = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kCountId);
-  OnlyMarked = MakeChild(Window, 0, WC_BUTTONW, binx::app::WideFromUtf8(binx::app::kMarkedFilterText).c_str(),
-                         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kOnlyMarkedId);
+  Impact = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kImpactId);
+  OnlyMarked = MakeChild(Window, 0, WC_BUTTONW, L"Only &marked records", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                         kOnlyMarkedId);
+  // Each label just before the edit it names, so that assistive technology names the edit.
+  LoadLabel = MakeChild(Window, 0, WC_STATICW, L"Mark a loa&d from", WS_VISIBLE | SS_LEFT, kLoadLabelId);
+  LoadEdit = MakeChild(Window, WS_EX_CLIENTEDGE, WC_EDITW,
+                       binx::app::WideFromUtf8(App.ThresholdText(App.Thresholds().Load)).c_str(),
+                       WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kLoadId);
+  ChangeLabel = MakeChild(Window, 0, WC_STATICW, L"or a c&hange from (%)", WS_VISIBLE | SS_LEFT, kChangeLabelId);
+  ChangeEdit = MakeChild(Window, WS_EX_CLIENTEDGE, WC_EDITW,
+                         binx::app::WideFromUtf8(App.ThresholdText(App.Thresholds().ChangePercent)).c_str(),
+                         WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kChangeId);
   Stopped = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kStoppedId);
   Empty = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kEmptyId);
   // Virtual mode: the list view holds only the number of rows and asks for what it draws.
@@ -164,6 +180,9 @@ HWND TfrmRecords::Control(std::string_view name) const {
   if (name == "lblEmpty") return Empty;
   if (name == "tblRecords") return Table;
   if (name == "lblReason") return Reason;
+  if (name == "lblImpact") return Impact;
+  if (name == "edtLoadThreshold") return LoadEdit;
+  if (name == "edtChangeThreshold") return ChangeEdit;
   if (name == "pltCounts") return Plot->Handle();
   throw std::out_of_range("no control of that name");
 }
@@ -192,10 +211,11 @@ void TfrmRecords::SetOutput(const binx::app::OutputSettings& settings) {
   const std::uint64_t revision = App.RowsRevision();
   App.SetOutput(settings);
   if (App.RowsRevision() == revision) return;
-  // The rewrite column says what a save with these settings would do.
-  InvalidateRect(Table, nullptr, FALSE);
+  // The rewrite column says what a save with these settings would do, and the marks of the
+  // old figures are gone.
+  TakeSelection();
   PlotStale = true;
-  PlotWhenIdle();
+  ShowRows();
 }
 
 void TfrmRecords::ShowInFront() {
@@ -273,6 +293,9 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         TakeSelection();
         App.SetOnlyMarked(SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED);
         ShowRows();
+      } else if (HIWORD(wParam) == EN_CHANGE && (reinterpret_cast<HWND>(lParam) == LoadEdit ||
+                                                 reinterpret_cast<HWND>(lParam) == ChangeEdit)) {
+        ThresholdTyped(reinterpret_cast<HWND>(lParam));
       }
       return 0;
     case WM_NOTIFY:
@@ -287,6 +310,12 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CONTEXTMENU:
       if (reinterpret_cast<HWND>(wParam) == Table) {
         ShowContextMenu(lParam);
+        return 0;
+      }
+      return DefWindowProcW(Window, message, wParam, lParam);
+    case WM_TIMER:
+      if (wParam == kImpactTimer) {
+        WorkOnImpact();
         return 0;
       }
       return DefWindowProcW(Window, message, wParam, lParam);
@@ -393,7 +422,8 @@ void TfrmRecords::ApplyDpi(UINT dpi) {
   Dpi = dpi;
   Font = binx::win32::WindowFont(dpi);
   // The plot keeps the fonts it makes for itself.
-  for (const HWND control : {Shown, Count, OnlyMarked, Stopped, Empty, Table, Reason}) {
+  for (const HWND control : {Shown, Count, Impact, OnlyMarked, LoadLabel, LoadEdit, ChangeLabel, ChangeEdit, Stopped, Empty,
+                             Table, Reason}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
   }
   // The sign at the size of a small icon at this density.
@@ -456,7 +486,26 @@ void TfrmRecords::LayOut() {
   // first open, and resizing a list view of many rows is not free.
   MoveWindow(Count, margin, y, width, line, TRUE);
   y += line + gap;
+  place(Impact, 2 * line);
   place(OnlyMarked, Scaled(17, Dpi));
+  {
+    // The thresholds on a line of their own, each label as wide as its text.
+    int x = margin;
+    const int editHeight = line + Scaled(6, Dpi);
+    const int editWidth = Scaled(56, Dpi);
+    for (const auto& [label, edit] : {std::pair{LoadLabel, LoadEdit}, std::pair{ChangeLabel, ChangeEdit}}) {
+      wchar_t text[64] = {};
+      GetWindowTextW(label, text, 64);
+      std::wstring caption = text;
+      caption.erase(std::remove(caption.begin(), caption.end(), L'&'), caption.end());
+      const int labelWidth = TextWidth(label, Font.Handle(), caption) + Scaled(6, Dpi);
+      MoveWindow(label, x, y + (editHeight - line) / 2, labelWidth, line, TRUE);
+      x += labelWidth;
+      MoveWindow(edit, x, y, editWidth, editHeight, TRUE);
+      x += editWidth + Scaled(12, Dpi);
+    }
+    y += editHeight + gap;
+  }
   place(Stopped, line);
   place(Empty, line);
   // The table and the plot share what is left, the plot with its change view the larger part.
@@ -480,6 +529,7 @@ void TfrmRecords::ShowTexts() {
   SetWindowTextW(Window, binx::app::WideFromUtf8(App.Title()).c_str());
   SetLabel(Shown, App.ShownLine());
   SetLabel(Count, App.CountLine());
+  SetLabel(Impact, App.ImpactLineText());
   SetLabel(Stopped, App.StopLine());
   SetLabel(Empty, App.EmptyLine());
   SendMessageW(OnlyMarked, BM_SETCHECK, App.OnlyMarked() ? BST_CHECKED : BST_UNCHECKED, 0);
@@ -509,6 +559,8 @@ void TfrmRecords::ShowRows() {
   if (visible) ShowWindow(Table, SW_SHOWNA);
   if (hadFocus) SetFocus(Table);
   ShowingSelection = false;
+  FitRewriteColumn();
+  if (App.ImpactPending()) SetTimer(Window, kImpactTimer, 1, nullptr);
   ShowSortArrows();
   ShowSelection();
 }
@@ -543,6 +595,53 @@ void TfrmRecords::TakeSelection() {
   if (ShowingSelection) return;
   App.Select(SelectedRows(), FocusedRow());
   SetLabel(Reason, App.CurrentReason());
+}
+
+void TfrmRecords::WorkOnImpact() {
+  if (!App.ImpactPending()) {
+    KillTimer(Window, kImpactTimer);
+    return;
+  }
+  const binx::ExtendedPrecisionScope precision;
+  bool done = false;
+  try {
+    // About a frame's time per step.
+    done = App.WorkOnImpact(std::chrono::milliseconds(15));
+  } catch (...) {
+    // No exception leaves a window procedure: the figures stay as they were, and the line says why.
+    KillTimer(Window, kImpactTimer);
+    SetLabel(Impact, binx::app::WithFullStop(binx::app::CurrentFailure().Message));
+    return;
+  }
+  if (!done) {
+    SetWindowTextW(Impact, binx::app::WideFromUtf8(App.ImpactLineText()).c_str());
+    return;
+  }
+  KillTimer(Window, kImpactTimer);
+  TakeSelection();
+  ShowRows();
+}
+
+void TfrmRecords::ThresholdTyped(HWND edit) {
+  wchar_t text[64] = {};
+  GetWindowTextW(edit, text, 64);
+  const std::string typed = binx::app::Utf8FromWide(text);
+  const std::string problem = edit == LoadEdit ? App.SetLoadThresholdText(typed) : App.SetChangeThresholdText(typed);
+  // The line below the table says why the text is not read.
+  SetWindowTextW(Reason, binx::app::WideFromUtf8(problem.empty() ? App.CurrentReason() : problem).c_str());
+  if (!problem.empty()) return;
+  TakeSelection();
+  ShowRows();
+}
+
+void TfrmRecords::FitRewriteColumn() {
+  // Wide enough for the longest reason a save fails that is known, so that none is cut.
+  const int wanted = TextWidth(Table, Font.Handle(), binx::app::WideFromUtf8(App.Table().WidestText(binx::app::ColRewrite))) +
+                     Scaled(12, Dpi);
+  if (SendMessageW(Table, LVM_GETCOLUMNWIDTH, binx::app::ColRewrite, 0) < wanted) {
+    SendMessageW(Table, LVM_SETCOLUMNWIDTH, binx::app::ColRewrite, wanted);
+    FillLastColumn();
+  }
 }
 
 void TfrmRecords::SelectAll() {

@@ -39,7 +39,8 @@ class TfrmRecords {
   TfrmRecords& operator=(const TfrmRecords&) = delete;
 
   [[nodiscard]] HWND Handle() const { return Window; }
-  // lblShown, lblCount, chkOnlyMarked, lblStopped, lblEmpty, tblRecords, lblReason or pltCounts;
+  // lblShown, lblCount, lblImpact, chkOnlyMarked, edtLoadThreshold, edtChangeThreshold,
+  // lblStopped, lblEmpty, tblRecords, lblReason or pltCounts;
   // std::out_of_range for another name.
   [[nodiscard]] HWND Control(std::string_view name) const;
   [[nodiscard]] TCountPlot& CountPlot() { return *Plot; }
@@ -88,6 +89,10 @@ class TfrmRecords {
   void ShowSortArrows();
   void SortBy(int column);
   void SelectAll();
+  // A step of the save's figures, on a timer that comes after input and paint.
+  void WorkOnImpact();
+  void ThresholdTyped(HWND edit);
+  void FitRewriteColumn();
   void SetLabel(HWND label, const std::string& text);
   void CopySelectedRows();
   void ShowContextMenu(LPARAM at);
@@ -104,6 +109,11 @@ class TfrmRecords {
   HWND Empty = nullptr;
   HWND Table = nullptr;
   HWND Reason = nullptr;
+  HWND Impact = nullptr;
+  HWND LoadLabel = nullptr;
+  HWND LoadEdit = nullptr;
+  HWND ChangeLabel = nullptr;
+  HWND ChangeEdit = nullptr;
   HIMAGELIST Signs = nullptr;  // the warning sign of a marked row
   std::unique_ptr<TCountPlot> Plot;
   binx::win32::WindowFont Font;

@@ -44,7 +44,9 @@ constexpr float kDeadTime = 2.47e-8F;
 constexpr char kTitle[] = "Binx-deadtime";
 constexpr COLORREF kAmber = RGB(0xFF, 0xE0, 0x8A);
 const std::wstring kTitles =
-    L"record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample";
+    L"record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample"
+    L"\tlight source\tpower (%)\tchannel time (s)\tpeak rate (cps)\tdead fraction stored\tdead fraction new"
+    L"\tlargest change (%)\tsummed change (%)";
 
 RecordFields Identified(RecordFields fields) {
   fields.Position = 12;
@@ -52,6 +54,8 @@ RecordFields Identified(RecordFields fields) {
   fields.Set = 1;
   fields.Grain = 0;
   fields.Sample = "Qz";
+  fields.LightSource = 4;
+  fields.LightPower = 90.0F;
   return fields;
 }
 
@@ -143,10 +147,31 @@ class RecordsWindow : public ::testing::Test {
     SendMessageW(Table(), LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&cell));
     return text;
   }
+  // The survey's and the identifying columns; the save's figures have tests of their own.
   std::vector<std::wstring> RowTexts(int item) {
     std::vector<std::wstring> texts;
-    for (int column = 0; column < binx::app::RecordsColumnCount; ++column) texts.push_back(Cell(item, column));
+    for (int column = 0; column <= binx::app::ColSample; ++column) texts.push_back(Cell(item, column));
     return texts;
+  }
+  // Each line of a copy cut after its sample column.
+  static std::wstring UpToSample(const std::wstring& text) {
+    std::wstring cut;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find(L"\r\n", at);
+      const std::wstring line = text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+      // The tab after the sample's field, the ColSample + 1st of the line.
+      std::size_t tab = std::wstring::npos;
+      for (int seen = 0, from = 0; seen <= binx::app::ColSample; ++seen) {
+        tab = line.find(L'\t', static_cast<std::size_t>(from));
+        if (tab == std::wstring::npos) break;
+        from = static_cast<int>(tab) + 1;
+      }
+      cut += line.substr(0, tab) + L"\r\n";
+      if (end == std::wstring::npos) break;
+      at = end + 2;
+    }
+    return cut;
   }
   int ItemCount() { return static_cast<int>(SendMessageW(Table(), LVM_GETITEMCOUNT, 0, 0)); }
   // The record numbers in the order the table shows them.
@@ -236,7 +261,7 @@ TEST_F(RecordsWindow, IsAWindowOfItsOwnInFrontOfTheMainWindow) {
   EXPECT_EQ(probe::Text(window), L"Records of known.binx");
   EXPECT_THAT(probe::Text(Control("lblShown")), StartsWith(L"The file "));
   EXPECT_THAT(probe::Text(Control("lblShown")), EndsWith(L"\\known.binx as opened."));
-  EXPECT_EQ(probe::Text(Control("chkOnlyMarked")), L"Only records that disagree or stop a save");
+  EXPECT_EQ(probe::Text(Control("chkOnlyMarked")), L"Only &marked records");
   EXPECT_EQ(probe::ClassName(Table()), L"SysListView32");
   EXPECT_TRUE(probe::HasStyle(Table(), LVS_REPORT | LVS_OWNERDATA));
   EXPECT_FALSE(probe::HasStyle(Table(), LVS_SINGLESEL));
@@ -385,6 +410,33 @@ TEST_F(RecordsWindow, TheFilterScrollsToTheFocusedRowOrTheTop) {
   EXPECT_GT(top + perPage, 301);
 }
 
+// The save's figures are worked out on the window's timer: the line above the table answers
+// the question, and a threshold typed marks the rows whose figures reach it.
+TEST_F(RecordsWindow, TheImpactLineAndTheThresholdsFollowTheModel) {
+  SendMessageW(Form->Control("chkDTenabledOut"), BM_CLICK, 0, 0);
+  SendMessageW(Form->Control("edtDT_Out"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"24.7"));
+  for (int wait = 0; wait < 200 && Records().WindowModel().ImpactPending(); ++wait) {
+    Sleep(5);
+    Pump();
+  }
+  ASSERT_FALSE(Records().WindowModel().ImpactPending());
+  EXPECT_EQ(probe::Text(Control("lblImpact")), WideFromUtf8(Records().WindowModel().ImpactLineText()));
+  EXPECT_THAT(probe::Text(Control("lblImpact")), StartsWith(L"Correcting with 24.7 ns instead of as stored"));
+  EXPECT_EQ(probe::Text(Control("edtLoadThreshold")), L"0.5");
+  SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
+  Pump();
+  const int byDeadTimes = ItemCount();
+  SendMessageW(Control("edtChangeThreshold"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"));
+  Pump();
+  EXPECT_GT(ItemCount(), byDeadTimes);
+  SendMessageW(Control("edtChangeThreshold"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x"));
+  Pump();
+  EXPECT_EQ(probe::Text(Control("lblReason")), L"'x' is not a change in per cent from 0 up.");
+  SendMessageW(Control("edtChangeThreshold"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1"));
+  Pump();
+  EXPECT_EQ(ItemCount(), byDeadTimes);
+}
+
 // The window draws the model: its rows in the model's order, its selection and its texts.
 TEST_F(RecordsWindow, ShowsTheModel) {
   ClickTitle(binx::app::ColDeadTime);
@@ -435,7 +487,7 @@ INSTANTIATE_TEST_SUITE_P(Known, RecordsSorted, ::testing::ValuesIn(kSortCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RecordsWindow, FilterKeepsTheMarkedRowsAndTheCountLineSaysHowMany) {
-  EXPECT_EQ(probe::Text(Control("lblCount")), L"2 of 7 records disagree with record 1; 1 stops a save");
+  EXPECT_EQ(probe::Text(Control("lblCount")), L"2 of 7 records disagree with record 1; 2 stop a save");
   EXPECT_FALSE(IsWindowVisible(Control("lblEmpty")));
   SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
   Pump();
@@ -455,7 +507,8 @@ TEST_F(RecordsWindow, CountLineGroupsThousandsAndTheEmptyTableSaysWhy) {
   Pump();
   EXPECT_EQ(ItemCount(), 0);
   EXPECT_TRUE(IsWindowVisible(Control("lblEmpty")));
-  EXPECT_EQ(probe::Text(Control("lblEmpty")), L"No record is shown: none disagrees with record 1 or stops a save.");
+  EXPECT_EQ(probe::Text(Control("lblEmpty")), L"No record is shown: none disagrees with record 1, stops a save, changes a "
+                                              L"count by 1 % or more or loads a channel to 0.5 or more.");
 }
 
 TEST_F(RecordsWindow, CtrlCCopiesTheSelectedRowsInViewOrderWithWindowsLineEnds) {
@@ -465,7 +518,7 @@ TEST_F(RecordsWindow, CtrlCCopiesTheSelectedRowsInViewOrderWithWindowsLineEnds) 
   SetControlKey(true);
   Key('C');
   SetControlKey(false);
-  EXPECT_EQ(ClipboardText(), kTitles + L"\r\n" +
+  EXPECT_EQ(UpToSample(ClipboardText()), UpToSample(kTitles) +
                                  L"3\t1030\t1 OSL\t2\t1\t3.500\tno\tyes\t12\t3\t1\t0\tQz\r\n"
                                  L"6\t2575\t13 XRF\t2\t1\t5.000\t-\t-\t12\t3\t1\t0\tQz\r\n");
 }
@@ -485,7 +538,7 @@ TEST_F(RecordsWindow, TheContextMenusCopyPutsTheSameRowsOnTheClipboard) {
   SendMessageW(Records().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Table()),
                MAKELPARAM(place.left + 20, place.top + 40));
   Pump();
-  EXPECT_EQ(ClipboardText(), kTitles + L"\r\n" +
+  EXPECT_EQ(UpToSample(ClipboardText()), UpToSample(kTitles) +
                                  L"5\t2060\t0 TL\t2\t1\t24.700\tyes\tcannot compute channel time: division by zero"
                                  L"\t12\t3\t1\t0\tQz\r\n");
 }
