@@ -65,6 +65,15 @@ ScreenRect FirstRecordsFrame(const ScreenRect& available, const ScreenRect& owne
   } else if (std::max(roomRight, roomLeft) >= std::min(usableWidth, width)) {
     width = std::max(roomRight, roomLeft);
     x = roomRight >= roomLeft ? ownerFrame.X + ownerFrame.Width + gap : available.X;
+    // A narrow strip beside the owner is worse than a larger place clear of its controls.
+    if (ownerControls) {
+      const int leastHeight = static_cast<int>(std::lround(kLeastHeight * scale));
+      if (const std::optional<ScreenRect> clear = ClearOfControls(available, ownerFrame, *ownerControls, preferredWidth,
+                                                                  preferredHeight, gap, usableWidth, leastHeight);
+          clear && static_cast<long long>(clear->Width) * clear->Height > static_cast<long long>(width) * height) {
+        return *clear;
+      }
+    }
   } else {
     if (ownerControls) {
       const int leastHeight = static_cast<int>(std::lround(kLeastHeight * scale));
