@@ -218,6 +218,44 @@ std::string RecordsWindowModel::SelectedText() const {
   return Records.TabSeparated(SelectedRows);
 }
 
+std::vector<std::size_t> RecordsWindowModel::SelectedWithCounts() const {
+  std::vector<std::size_t> rows;
+  for (const std::size_t row : SelectedRows) {
+    const RecordReport& report = Records.Listing().Records[row].Report;
+    if (report.Correctable && !report.Roi) rows.push_back(row);
+  }
+  return rows;
+}
+
+ExportSource RecordsWindowModel::SourceOfExport() const {
+  const std::optional<Extended>& requested = Settings.RequestedDeadTimeNs;
+  return ExportSource{Shown != nullptr ? Utf8Text(Shown->Path) : std::string(), 0, Settings.ApplyCorrection,
+                      requested ? std::optional<double>(static_cast<double>(*requested)) : std::nullopt};
+}
+
+std::optional<std::string> RecordsWindowModel::SelectedChannelsCsv(const CsvLayout& layout) const {
+  if (Shown == nullptr) return std::nullopt;
+  const std::vector<std::size_t> rows = SelectedWithCounts();
+  if (rows.empty()) return std::nullopt;
+  const ExtendedPrecisionScope precision;
+  std::vector<RecordChannels> records;
+  records.reserve(rows.size());
+  for (const std::size_t row : rows) {
+    const RecordReport& report = Records.Listing().Records[row].Report;
+    // Without a dead time to save with, the stored counts alone, as the plot shows them.
+    const std::optional<Extended>& requested = Settings.RequestedDeadTimeNs;
+    RecordCounts counts =
+        ReadRecordCounts(*Shown, report, requested ? Settings.ApplyCorrection : false, requested.value_or(0.0L));
+    if (!requested) counts.Saved.clear();
+    records.push_back(RecordChannels{report.Number, std::move(counts)});
+  }
+  return ChannelsCsv(SourceOfExport(), records, layout);
+}
+
+std::string RecordsWindowModel::SelectedChannelsFileName() const {
+  return ChannelsFileName(SourceOfExport(), SelectedWithCounts().size(), "csv");
+}
+
 std::string RecordsWindowModel::CurrentReason() const {
   if (!CurrentRow || !Records.Marked(*CurrentRow)) return {};
   std::string reason = Records.ToolTip(*CurrentRow, ColRecord);

@@ -2,6 +2,7 @@
 
 #include "main_window_model.h"
 #include "opened_file.h"
+#include "plot_export.h"
 #include "record_counts.h"
 #include "record_impact.h"
 #include "records_plot.h"
@@ -75,6 +76,12 @@ class RecordsWindowModel {
   [[nodiscard]] std::vector<std::size_t> PlotRows() const;
   // The plot of PlotRows with the Output settings.
   [[nodiscard]] RecordsPlot Plot() const;
+  // "Save channels…": every selected record with counts, in the order shown, as one long
+  // table (ChannelsCsv) with the Output settings as they stand, and the file name proposed for
+  // it; nothing to save when no selected record has counts (the ROI, XRF and other records
+  // that are not corrected are left out).
+  [[nodiscard]] std::optional<std::string> SelectedChannelsCsv(const CsvLayout& layout) const;
+  [[nodiscard]] std::string SelectedChannelsFileName() const;
   // Why the current row is marked, for a line below the table that says it without a
   // tooltip: "Record 3: REASON" (its sentences on one line); empty for an unmarked row or none.
   [[nodiscard]] std::string CurrentReason() const;
@@ -114,6 +121,8 @@ class RecordsWindowModel {
  private:
   void Reorder();
   void RestartImpact();
+  [[nodiscard]] std::vector<std::size_t> SelectedWithCounts() const;
+  [[nodiscard]] ExportSource SourceOfExport() const;
   void ShowCounts();
 
   std::string DecimalSeparator;

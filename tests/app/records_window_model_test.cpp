@@ -244,6 +244,37 @@ TEST_F(RecordsWindowModelTest, CopiesTheSelectedRowsInTheOrderShown) {
   EXPECT_NE(text.find("\n1\t"), std::string::npos);
 }
 
+// "Save channels…": the selected records with counts in one long table, in the order shown,
+// with the line ends and comment lines asked for.
+TEST_F(RecordsWindowModelTest, SavesTheChannelsOfEverySelectedRecordInOneTable) {
+  EXPECT_EQ(Model.SelectedChannelsCsv({}), std::nullopt);
+  const OpenedFile withRoi =
+      Opened("/data/runs/known.binx", {Osl({100, 200}, 1, kDeadTime), binx::testing::Roi(2), Osl({5, 6}, 0)});
+  Model.ShowFile(&withRoi, 2, std::nullopt);
+  Model.SetOutput(Corrected(24.7L));
+  Model.SortBy(ColRecord);  // descending: record 3 first
+  Model.Select({0, 1, 2}, 0);
+  EXPECT_EQ(Model.SelectedChannelsFileName(), "known_2records_24.7ns.csv");
+  const std::optional<std::string> plain = Model.SelectedChannelsCsv({"\r\n", false});
+  ASSERT_TRUE(plain.has_value());
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < plain->size();) {
+    const std::size_t end = plain->find("\r\n", at);
+    ASSERT_NE(end, std::string::npos) << "a line without CR LF";
+    lines.push_back(plain->substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 5U);
+  EXPECT_THAT(lines[0], ::testing::StartsWith("file,record,channel,"));
+  // Record 3, then record 1; the ROI record has no counts to save.
+  EXPECT_THAT(lines[1], ::testing::StartsWith("/data/runs/known.binx,3,1,"));
+  EXPECT_THAT(lines[3], ::testing::StartsWith("/data/runs/known.binx,1,1,"));
+  const std::optional<std::string> commented = Model.SelectedChannelsCsv({"\n", true});
+  ASSERT_TRUE(commented.has_value());
+  EXPECT_THAT(*commented, ::testing::StartsWith("# file: /data/runs/known.binx\n"));
+  EXPECT_EQ(commented->find('\r'), std::string::npos);
+}
+
 // Worked out in steps, each a few records, and summed as the file's own walk sums them: the
 // figures of 150 records equal those of one walk over them all.
 TEST(RecordsWindowModelImpact, IsWorkedOutInStepsToTheFiguresOfOneWalk) {
