@@ -283,7 +283,8 @@ void TfrmRecords::ShowTexts() {
 void TfrmRecords::ShowRows() {
   ShowTexts();
   Model->ShowRows();
-  FitRewriteColumn();
+  // Once the figures are in, every failure of a save is known.
+  if (App.Impact()) FitRewriteColumn();
   if (App.ImpactPending() && !tmrImpact->isActive()) tmrImpact->start();
   QHeaderView* header = tblRecords->horizontalHeader();
   const Qt::SortOrder order = App.Descending() ? Qt::DescendingOrder : Qt::AscendingOrder;

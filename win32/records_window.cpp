@@ -38,6 +38,7 @@ enum ControlIds : int {
 };
 // The save's figures are worked out in steps on this timer, which comes after input and paint.
 constexpr UINT_PTR kImpactTimer = 1;
+constexpr UINT kFirstImpactStepMs = 100;
 constexpr UINT_PTR kCopyCommand = 1;
 // The marked rows: amber behind black text.
 constexpr COLORREF kMarkedBackground = RGB(0xFF, 0xE0, 0x8A);
@@ -121,7 +122,8 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
   // The path in the line above the table may be longer than a line; SS_EDITCONTROL breaks it.
   Shown = MakeChild(Window, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kShownId);
   Count = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kCountId);
-  Impact = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kImpactId);
+  // Always in its place, as the count line is: the table below does not move when it fills.
+  Impact = MakeChild(Window, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kImpactId);
   OnlyMarked = MakeChild(Window, 0, WC_BUTTONW, L"Only &marked records", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                          kOnlyMarkedId);
   // Each label just before the edit it names, so that assistive technology names the edit.
@@ -521,7 +523,7 @@ void TfrmRecords::LayOut() {
 void TfrmRecords::SetLabel(HWND label, const std::string& text) {
   SetWindowTextW(label, binx::app::WideFromUtf8(text).c_str());
   // lblShown always has its line; the others take room only while they say something.
-  if (label != Shown && label != Reason) ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOWNA);
+  if (label != Shown && label != Reason && label != Impact) ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOWNA);
   LayOut();
 }
 
@@ -559,8 +561,11 @@ void TfrmRecords::ShowRows() {
   if (visible) ShowWindow(Table, SW_SHOWNA);
   if (hadFocus) SetFocus(Table);
   ShowingSelection = false;
-  FitRewriteColumn();
-  if (App.ImpactPending()) SetTimer(Window, kImpactTimer, 1, nullptr);
+  // Once the figures are in, every failure of a save is known.
+  if (App.Impact()) FitRewriteColumn();
+  // The first step a little after the rows are shown, so that they are painted and the keys
+  // taken first; the steps after it as fast as the timer goes.
+  if (App.ImpactPending()) SetTimer(Window, kImpactTimer, kFirstImpactStepMs, nullptr);
   ShowSortArrows();
   ShowSelection();
 }
@@ -615,6 +620,7 @@ void TfrmRecords::WorkOnImpact() {
   }
   if (!done) {
     SetWindowTextW(Impact, binx::app::WideFromUtf8(App.ImpactLineText()).c_str());
+    SetTimer(Window, kImpactTimer, 1, nullptr);
     return;
   }
   KillTimer(Window, kImpactTimer);

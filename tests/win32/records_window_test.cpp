@@ -133,6 +133,14 @@ class RecordsWindow : public ::testing::Test {
     SetKeyboardState(keys);
   }
 
+  // The save's figures are worked out on the window's timer.
+  void WaitForFigures() {
+    for (int wait = 0; wait < 400 && Records().WindowModel().ImpactPending(); ++wait) {
+      Sleep(5);
+      Pump();
+    }
+    ASSERT_FALSE(Records().WindowModel().ImpactPending());
+  }
   TfrmRecords& Records() { return *Form->RecordsWindow(); }
   HWND Control(const char* name) { return Records().Control(name); }
   HWND Table() { return Control("tblRecords"); }
@@ -415,11 +423,7 @@ TEST_F(RecordsWindow, TheFilterScrollsToTheFocusedRowOrTheTop) {
 TEST_F(RecordsWindow, TheImpactLineAndTheThresholdsFollowTheModel) {
   SendMessageW(Form->Control("chkDTenabledOut"), BM_CLICK, 0, 0);
   SendMessageW(Form->Control("edtDT_Out"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"24.7"));
-  for (int wait = 0; wait < 200 && Records().WindowModel().ImpactPending(); ++wait) {
-    Sleep(5);
-    Pump();
-  }
-  ASSERT_FALSE(Records().WindowModel().ImpactPending());
+  WaitForFigures();
   EXPECT_EQ(probe::Text(Control("lblImpact")), WideFromUtf8(Records().WindowModel().ImpactLineText()));
   EXPECT_THAT(probe::Text(Control("lblImpact")), StartsWith(L"Correcting with 24.7 ns instead of as stored"));
   EXPECT_EQ(probe::Text(Control("edtLoadThreshold")), L"0.5");
@@ -487,6 +491,8 @@ INSTANTIATE_TEST_SUITE_P(Known, RecordsSorted, ::testing::ValuesIn(kSortCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RecordsWindow, FilterKeepsTheMarkedRowsAndTheCountLineSaysHowMany) {
+  // With the save's figures in, every reason a save stops is counted.
+  WaitForFigures();
   EXPECT_EQ(probe::Text(Control("lblCount")), L"2 of 7 records disagree with record 1; 2 stop a save");
   EXPECT_FALSE(IsWindowVisible(Control("lblEmpty")));
   SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
