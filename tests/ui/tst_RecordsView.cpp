@@ -137,6 +137,7 @@ class tst_RecordsView : public QObject {
   void showsTheModel();
   void marksFollowTheSavesFiguresAndTheThresholds();
   void aMarkedRowsReasonReachesAScreenReader();
+  void theRewriteColumnHoldsItsLongestReason();
 
  private:
   // A file of an open of its own.
@@ -748,6 +749,16 @@ void tst_RecordsView::aMarkedRowsReasonReachesAScreenReader() {
            QStringLiteral("Marked. Its DTenabled and dead time, 0 and 0.000 ns, differ from those of the reference, "
                           "record 1: 1 and 24.700 ns."));
   QVERIFY(!Rows()->index(0, RecordsModel::ColDeadTime).data(Qt::AccessibleDescriptionRole).isValid());
+}
+
+// Once the save's figures say where it fails, the rewrite column is as wide as the longest
+// reason, so that none is cut.
+void tst_RecordsView::theRewriteColumnHoldsItsLongestReason() {
+  SetOutput(true, QStringLiteral("1000"));
+  QTRY_VERIFY(!view_->WindowModel().ImpactPending());
+  const QString longest = QStringLiteral("Corrected count out of range in record 3");
+  QCOMPARE(Rows()->index(2, RecordsModel::ColRewrite).data().toString(), longest);
+  QVERIFY(table_->horizontalHeader()->sectionSize(RecordsModel::ColRewrite) > table_->fontMetrics().horizontalAdvance(longest));
 }
 
 QTEST_MAIN(tst_RecordsView)
