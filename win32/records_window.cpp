@@ -156,8 +156,8 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
     SendMessageW(Table, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column + 1), reinterpret_cast<LPARAM>(&entry));
   }
   SendMessageW(Table, LVM_DELETECOLUMN, 0, 0);
-  // Below the table, why the focused row is marked: nothing depends on a tooltip, which Wine
-  // does not show for rows.
+  // Why the focused row is marked, beside the thresholds: nothing depends on a tooltip, which
+  // Wine does not show for rows.
   Reason = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kReasonId);
   Plot = std::make_unique<TCountPlot>(Window, kPlotId);
 
@@ -506,17 +506,19 @@ void TfrmRecords::LayOut() {
       MoveWindow(edit, x, y, editWidth, editHeight, TRUE);
       x += editWidth + Scaled(12, Dpi);
     }
+    // Beside them, why the focused row is marked, or why a threshold is not read.
+    MoveWindow(Reason, x, y + (editHeight - line) / 2, std::max(0, margin + width - x), line, TRUE);
     y += editHeight + gap;
   }
   place(Stopped, line);
   place(Empty, line);
   // The table and the plot share what is left, the plot with its change view the larger part.
+  // Never below the client area, however little room the lines above leave.
+  y = std::min(y, std::max(0, static_cast<int>(client.bottom) - margin));
   const int rest = std::max(0, static_cast<int>(client.bottom) - margin - y - gap);
   const int tableHeight = rest * 2 / 5;
   MoveWindow(Table, margin, y, width, tableHeight, TRUE);
-  MoveWindow(Reason, margin, y + tableHeight + gap, width, line, TRUE);
-  const int plotTop = y + tableHeight + gap + line + gap;
-  MoveWindow(Plot->Handle(), margin, plotTop, width, std::max(0, static_cast<int>(client.bottom) - margin - plotTop), TRUE);
+  MoveWindow(Plot->Handle(), margin, y + tableHeight + gap, width, rest - tableHeight, TRUE);
   FillLastColumn();
 }
 
@@ -633,7 +635,7 @@ void TfrmRecords::ThresholdTyped(HWND edit) {
   GetWindowTextW(edit, text, 64);
   const std::string typed = binx::app::Utf8FromWide(text);
   const std::string problem = edit == LoadEdit ? App.SetLoadThresholdText(typed) : App.SetChangeThresholdText(typed);
-  // The line below the table says why the text is not read.
+  // The line beside the thresholds says why the text is not read.
   SetWindowTextW(Reason, binx::app::WideFromUtf8(problem.empty() ? App.CurrentReason() : problem).c_str());
   if (!problem.empty()) return;
   TakeSelection();

@@ -68,9 +68,9 @@ TEST(FirstRecordsFrame, TheLargerOfANarrowStripBesideTheOwnerAndThePlaceClearOfI
     ScreenRect frame;
   } cases[] = {
       {"BelowTheControls", {445, 100, 710, 370}, {460, 130, 680, 300}, {445, 438, 780, 522}},
-      // Too little room below or above the controls of a tall owner: beside them, over the owner's
-      // margin, which is wider than the strip beside the owner.
-      {"BesideTheControlsOfATallOwner", {445, 100, 710, 800}, {460, 130, 680, 740}, {1148, 100, 452, 640}},
+      // Too little room below or above the controls of a tall owner: the strip, not the place
+      // beside the controls, which is the strip again over the owner's margin.
+      {"StripBesideATallOwner", {445, 100, 710, 800}, {460, 130, 680, 740}, {1163, 100, 437, 640}},
       // Controls that fill the owner leave only the strip.
       {"StripBesideAFullOwner", {445, 100, 710, 800}, {445, 100, 710, 800}, {1163, 100, 437, 640}},
   };

@@ -350,8 +350,8 @@ TEST_F(RecordsWindow, MarkedRowsAreAmberWithBlackText) {
 }
 
 // Nothing depends on a tooltip, which Wine does not show for rows: a marked row carries the
-// warning sign, and the line below the table says why the focused row is marked.
-TEST_F(RecordsWindow, MarkedRowsCarryASignAndTheFocusedRowsReasonIsInTheLineBelow) {
+// warning sign, and the line beside the thresholds says why the focused row is marked.
+TEST_F(RecordsWindow, MarkedRowsCarryASignAndTheFocusedRowsReasonIsInALineOfItsOwn) {
   const auto image = [this](int item, int column) {
     LVITEMW cell{};
     cell.mask = LVIF_IMAGE;
