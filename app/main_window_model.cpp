@@ -105,6 +105,7 @@ void MainWindowModel::OpenFile(const std::string& path) {
     Opened = std::move(opened);
     SavedPath.reset();
     ++Revision;
+    ++Opens;
     Mutable("lblBINfilename").Text = path;
     ShowSurveyOf(display);
     Mutable("btnRecords").Enabled = true;
@@ -138,7 +139,8 @@ void MainWindowModel::ClickSave() {
     const SaveProposal proposal = ProposeOutputPath(Utf8Text(Opened->Path));
     const std::optional<std::string> chosen = Dialogs.ChooseSavePath(proposal.InitialDirectory, proposal.FileName);
     if (!chosen) return;
-    const Extended requestedNs = ParseDeadTimeNs(Control("edtDT_Out").Text, Separator);
+    if (DeadTimeTextFailure) throw *DeadTimeTextFailure;
+    const Extended requestedNs = Settings.RequestedDeadTimeNs.value_or(0.0L);
     // From here on the image changes in place, whether the save ends well or not.
     const auto imageChanged = [this] {
       ++Revision;
@@ -146,7 +148,7 @@ void MainWindowModel::ClickSave() {
     };
     try {
       // A FIFO nobody reads would freeze the window for good: it fails at once instead.
-      RewriteAndSave(*Opened, Control("chkDTenabledOut").Checked, requestedNs, PathFromUtf8(*chosen),
+      RewriteAndSave(*Opened, Settings.ApplyCorrection, requestedNs, PathFromUtf8(*chosen),
                      ReaderWait::FailAtOnce);
     } catch (...) {
       imageChanged();
@@ -164,16 +166,25 @@ void MainWindowModel::SetOutputText(std::string text) {
   edit.Text = std::move(text);
   // The save still reads the text only once the output file is chosen; this only warns early.
   edit.Problem.clear();
+  DeadTimeTextFailure.reset();
+  Settings.DeadTimeTextError.clear();
   try {
     const ExtendedPrecisionScope precision;
-    (void)ParseDeadTimeNs(edit.Text, Separator);
-  } catch (const std::exception&) {
-    edit.Problem = WithFullStop(CurrentFailure().Message);
+    Settings.RequestedDeadTimeNs = ParseDeadTimeNs(edit.Text, Separator);
+  } catch (const BinxError& error) {
+    // Kept whole: the save raises it as it stands once the output file is chosen.
+    DeadTimeTextFailure = error;
+    Settings.RequestedDeadTimeNs.reset();
+    edit.Problem = WithFullStop(error.what());
+    Settings.DeadTimeTextError = edit.Problem;
   }
   Dialogs.ControlsChanged();
 }
 
-void MainWindowModel::SetOutputChecked(bool checked) { Mutable("chkDTenabledOut").Checked = checked; }
+void MainWindowModel::SetOutputChecked(bool checked) {
+  Mutable("chkDTenabledOut").Checked = checked;
+  Settings.ApplyCorrection = checked;
+}
 
 const OpenedFile* MainWindowModel::File() const { return Opened ? &*Opened : nullptr; }
 

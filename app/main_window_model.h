@@ -3,6 +3,9 @@
 #include "open_workflow.h"
 #include "opened_file.h"
 
+#include "core/binx_error.h"
+#include "core/extended_float.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,6 +56,18 @@ class MainWindowDialogs {
   virtual void ControlsChanged() = 0;
 };
 
+// The Output group as a save would read it, parsed once each time it changes, for every view
+// that follows it.
+struct OutputSettings {
+  bool ApplyCorrection = false;
+  // None when edtDT_Out's text does not read as a dead time; DeadTimeTextError then says why
+  // (the save's error box's sentence).
+  std::optional<Extended> RequestedDeadTimeNs = 0.0L;
+  std::string DeadTimeTextError;
+
+  friend bool operator==(const OutputSettings&, const OutputSettings&) = default;
+};
+
 class MainWindowModel {
  public:
   // applicationTitle is the error boxes' caption (see ApplicationTitle); decimalSeparator is
@@ -86,6 +101,12 @@ class MainWindowModel {
   // Counts every open that completed and every save that changed the image, so that a view of
   // the records knows when to read them again.
   [[nodiscard]] std::uint64_t FileRevision() const { return Revision; }
+  // Counts every open that completed: a view whose file has the same open revision shows the
+  // same file, rewritten in place by the saves since, whatever the paths say.
+  [[nodiscard]] std::uint64_t OpenRevision() const { return Opens; }
+
+  // The Output settings as they stand, read from the controls' state once per change.
+  [[nodiscard]] const OutputSettings& Output() const { return Settings; }
 
   // The one file a drop opens: exactly one dropped item, a local file (an empty entry stands
   // for anything that is not one). Nothing otherwise, and then the drop is refused.
@@ -104,6 +125,10 @@ class MainWindowModel {
   std::optional<OpenedFile> Opened;
   std::optional<std::string> SavedPath;
   std::uint64_t Revision = 0;
+  std::uint64_t Opens = 0;
+  OutputSettings Settings;
+  // Why the dead time's text does not read, to raise as the save's error.
+  std::optional<BinxError> DeadTimeTextFailure;
 };
 
 }  // namespace binx::app

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace binx::app {
 
@@ -19,7 +20,7 @@ constexpr int kGapToOwner = 8;
 // least height.
 std::optional<ScreenRect> ClearOfControls(const ScreenRect& available, const ScreenRect& ownerFrame,
                                           const ScreenRect& controls, int preferredWidth, int preferredHeight,
-                                          int gap, int usableWidth, int leastHeight) {
+                                          int gap, int usableWidth, int leastHeight, bool aboveOrBelowOnly = false) {
   const int right = available.X + available.Width;
   const int bottom = available.Y + available.Height;
   const int fullWidth = std::min(preferredWidth, available.Width);
@@ -38,7 +39,7 @@ std::optional<ScreenRect> ClearOfControls(const ScreenRect& available, const Scr
        std::min(preferredHeight, roomAbove)},
   };
   std::optional<ScreenRect> best;
-  for (const ScreenRect& side : sides) {
+  for (const ScreenRect& side : std::span(sides).subspan(aboveOrBelowOnly ? 2 : 0)) {
     if (side.Width < std::min(usableWidth, fullWidth) || side.Height < std::min(leastHeight, fullHeight)) continue;
     if (!best || static_cast<long long>(side.Width) * side.Height > static_cast<long long>(best->Width) * best->Height) {
       best = side;
@@ -65,6 +66,16 @@ ScreenRect FirstRecordsFrame(const ScreenRect& available, const ScreenRect& owne
   } else if (std::max(roomRight, roomLeft) >= std::min(usableWidth, width)) {
     width = std::max(roomRight, roomLeft);
     x = roomRight >= roomLeft ? ownerFrame.X + ownerFrame.Width + gap : available.X;
+    // A narrow strip beside the owner is worse than a larger place below or above its
+    // controls, as wide as asked for. (Beside the controls is the strip again, a margin wider.)
+    if (ownerControls) {
+      const int leastHeight = static_cast<int>(std::lround(kLeastHeight * scale));
+      if (const std::optional<ScreenRect> clear = ClearOfControls(available, ownerFrame, *ownerControls, preferredWidth,
+                                                                  preferredHeight, gap, usableWidth, leastHeight, true);
+          clear && static_cast<long long>(clear->Width) * clear->Height > static_cast<long long>(width) * height) {
+        return *clear;
+      }
+    }
   } else {
     if (ownerControls) {
       const int leastHeight = static_cast<int>(std::lround(kLeastHeight * scale));

@@ -21,7 +21,8 @@ inline constexpr int kRecordsPreferredHeight = 640;
 
 // Where the records window first opens, its frame within the screen's available area: beside
 // ownerFrame, to the right where the preferred size fits, else to the left, else on the
-// roomier side narrowed to it. Where neither side has room for a usable window, it goes over
+// roomier side narrowed to it, unless a place below or above ownerControls (as below) is larger.
+// Where neither side has room for a usable window, it goes over
 // the owner's frame but clear of ownerControls (the rectangle around the owner's controls,
 // within its frame), on the side of them with the most room, as long as that room is a usable
 // width and a least height; only then does it go over the owner's controls. Never larger than

@@ -1,6 +1,7 @@
 // Times the records window: showing the records of a 95 MiB version 8 file of 33,120
-// records (target under 100 ms), and selecting a record of 10^5 counts until both of its
-// curves are replotted and painted (target under 50 ms). Offscreen unless a display is set.
+// records with every column (target under 100 ms), working out what a save would change in
+// each of them once per Output setting, and selecting a record of 10^5 counts until both of
+// its curves are replotted and painted (target under 50 ms). Offscreen unless a display is set.
 
 #include "records_view_data.h"
 
@@ -10,6 +11,7 @@
 #include "ui/records_window.h"
 
 #include "app/opened_file.h"
+#include "app/records_window_model.h"
 #include "core/file_image.h"
 
 #include <QApplication>
@@ -18,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <variant>
@@ -38,10 +42,12 @@ void BM_ShowRecordsOf95MiB(benchmark::State& state) {
   if (state.range(0) == 1) table->sortByColumn(RecordsModel::ColDeadTime, Qt::DescendingOrder);
   for (auto _ : state) {
     state.PauseTiming();
-    view.ShowRecordsOf(nullptr);
+    view.ShowRecordsOf(nullptr, 0);
     view.repaint();
     state.ResumeTiming();
-    view.ShowRecordsOf(&file);
+    // Each time a file of an open of its own. The save's figures follow in the window's idle
+    // time; a first step of them may fall into the events processed here.
+    view.ShowRecordsOf(&file, static_cast<std::uint64_t>(state.iterations()) + 1);
     // Laid out and painted once, as the user first sees it.
     QApplication::processEvents();
     view.repaint();
@@ -50,6 +56,27 @@ void BM_ShowRecordsOf95MiB(benchmark::State& state) {
   state.counters["MiB"] = static_cast<double>(file.Image.Size()) / (1024.0 * 1024.0);
 }
 BENCHMARK(BM_ShowRecordsOf95MiB)->ArgName("sorted")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a save with 24.7 ns would change in each of the 33,120 records, worked out in the
+// window's steps from start to end, as once per Output setting.
+void BM_ImpactOf95MiB(benchmark::State& state) {
+  static const binx::app::OpenedFile file = binx::bench::ManyRecordsFile("/tmp/bench-records.binx");
+  binx::app::RecordsWindowModel model(".", ",");
+  model.SetOutput({true, 24.7L, {}});
+  std::uint64_t open = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    model.ShowFile(nullptr, 0, std::nullopt);
+    state.ResumeTiming();
+    model.ShowFile(&file, ++open, std::nullopt);
+    while (model.ImpactPending()) (void)model.WorkOnImpact(std::chrono::milliseconds(15));
+  }
+  if (!model.Impact() || model.Impact()->Records.size() != static_cast<std::size_t>(kRecords)) {
+    state.SkipWithError("the figures do not cover every record");
+  }
+  state.counters["MiB"] = static_cast<double>(file.Image.Size()) / (1024.0 * 1024.0);
+}
+BENCHMARK(BM_ImpactOf95MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Two records of 10^5 counts over 100 s (1 ms per channel), selected in turn, each selection
 // replotting both curves with a dead time of 24.7 ns and painting the window.
@@ -64,8 +91,8 @@ void BM_SelectRecordOf1e5Counts(benchmark::State& state) {
                                    binx::FileImage::FromBytes(binx::testing::BuildFile(binx::bench::Version, records)), {}};
   QWidget owner;
   TfrmRecords view(&owner);
-  view.SetOutputSettings(true, QStringLiteral("24.7"));
-  view.ShowRecordsOf(&file);
+  view.SetOutput({true, 24.7L, {}});
+  view.ShowRecordsOf(&file, 1);
   view.ShowInFront();
   QApplication::processEvents();
   auto* table = view.findChild<QTableView*>(QStringLiteral("tblRecords"));

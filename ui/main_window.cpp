@@ -262,11 +262,11 @@ void TForm1::btnRecordsClick() {
 
 void TForm1::RefreshRecords() {
   RecordsRevision = Model.FileRevision();
-  if (RecordsWindow != nullptr) RecordsWindow->ShowRecordsOf(Model.File(), Model.LastSavedPath());
+  if (RecordsWindow != nullptr) RecordsWindow->Follow(Model);
 }
 
 void TForm1::PassOutputSettings() {
-  if (RecordsWindow != nullptr) RecordsWindow->SetOutputSettings(chkDTenabledOut->isChecked(), edtDT_Out->text());
+  if (RecordsWindow != nullptr) RecordsWindow->SetOutput(Model.Output());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) {

@@ -5,10 +5,10 @@
 #include <QApplication>
 #include <QBrush>
 #include <QColor>
-#include <QLocale>
 #include <QStyle>
 
-#include <utility>
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -19,40 +19,45 @@ const QColor kMarkedText(0x00, 0x00, 0x00);
 
 }  // namespace
 
-RecordsModel::RecordsModel(QObject* parent)
-    : QAbstractTableModel(parent), WarningIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
+RecordsModel::RecordsModel(binx::app::RecordsWindowModel& source, QObject* parent)
+    : QAbstractTableModel(parent),
+      Source(source),
+      WarningIcon(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning)) {}
 
-void RecordsModel::SetListing(binx::app::RecordListing listing, const binx::app::OpenedFile* file) {
+void RecordsModel::ShowRows() {
   beginResetModel();
-  Table.SetListing(std::move(listing), file, binx::ui::ToUtf8(QLocale::system().decimalPoint()));
   endResetModel();
 }
 
-void RecordsModel::SetOutputSettings(bool applyCorrection, std::optional<binx::Extended> requestedDeadTimeNs) {
-  Table.SetOutputSettings(applyCorrection, requestedDeadTimeNs);
+void RecordsModel::ShowCells() {
   if (rowCount() == 0) return;
-  emit dataChanged(index(0, ColRewrite), index(rowCount() - 1, ColRewrite));
+  emit dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
 }
 
-bool RecordsModel::Marked(int row) const { return Table.Marked(static_cast<std::size_t>(row)); }
-
-bool RecordsModel::SortsBefore(int leftRow, int rightRow, int column) const {
-  return Table.SortsBefore(static_cast<std::size_t>(leftRow), static_cast<std::size_t>(rightRow), column);
+void RecordsModel::sort(int column, Qt::SortOrder order) {
+  const bool descending = order == Qt::DescendingOrder;
+  if (column == Source.SortColumn() && descending == Source.Descending()) return;
+  emit AboutToSort();
+  Source.SetSort(column, descending);
+  ShowRows();
+  emit Sorted();
 }
 
 int RecordsModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(Table.Size());
+  return parent.isValid() ? 0 : static_cast<int>(Source.ShownRows().size());
 }
 
 int RecordsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant RecordsModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
-  const auto row = static_cast<std::size_t>(index.row());
-  const bool marked = Marked(index.row());
+  const std::size_t row = Source.ShownRows()[static_cast<std::size_t>(index.row())];
+  const binx::app::RecordsTable& table = Source.Table();
+  const bool marked = table.Marked(row);
   switch (role) {
-    case Qt::DisplayRole: return binx::ui::FromUtf8(Table.Text(row, index.column()));
+    case Qt::DisplayRole: return binx::ui::FromUtf8(table.Text(row, index.column()));
     case MarkedRole: return marked;
+    case ListingRowRole: return static_cast<qulonglong>(row);
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(
           Qt::Alignment((binx::app::LeftAligned(index.column()) ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter));
@@ -65,8 +70,15 @@ QVariant RecordsModel::data(const QModelIndex& index, int role) const {
     case Qt::DecorationRole:
       if (marked && index.column() == ColRecord) return WarningIcon;
       return {};
+    case Qt::AccessibleDescriptionRole: {
+      // A screen reader hears what the colour and the sign say: that the row is marked and why.
+      if (!marked) return {};
+      std::string reason = table.ToolTip(row, ColRecord);
+      std::replace(reason.begin(), reason.end(), '\n', ' ');
+      return QStringLiteral("Marked. ") + binx::ui::FromUtf8(reason);
+    }
     case Qt::ToolTipRole: {
-      const std::string tip = Table.ToolTip(row, index.column());
+      const std::string tip = table.ToolTip(row, index.column());
       if (tip.empty()) return {};
       return binx::ui::FromUtf8(tip);
     }
@@ -79,23 +91,4 @@ QVariant RecordsModel::headerData(int section, Qt::Orientation orientation, int 
     return QAbstractTableModel::headerData(section, orientation, role);
   }
   return QString::fromLatin1(binx::app::RecordsColumnTitle(section));
-}
-
-RecordsProxy::RecordsProxy(RecordsModel* source, QObject* parent) : QSortFilterProxyModel(parent), Source(source) {
-  setSourceModel(source);
-}
-
-void RecordsProxy::SetOnlyMarked(bool only) {
-  if (only == OnlyMarked) return;
-  OnlyMarked = only;
-  invalidateFilter();
-}
-
-bool RecordsProxy::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
-  return !OnlyMarked || Source->Marked(sourceRow);
-}
-
-// Straight to the table: going through data() would make two variants per comparison.
-bool RecordsProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
-  return Source->SortsBefore(left.row(), right.row(), left.column());
 }

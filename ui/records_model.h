@@ -1,23 +1,15 @@
 #pragma once
 
-#include "app/opened_file.h"
-#include "app/record_counts.h"
 #include "app/records_table.h"
-#include "core/extended_float.h"
+#include "app/records_window_model.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
-#include <QSortFilterProxyModel>
 #include <QString>
 
-#include <cstddef>
-#include <optional>
-#include <string>
-#include <vector>
-
-// The rows of a records listing, one per record, in file order: binx::app::RecordsTable as a
-// Qt model. Texts are made when asked for, so a listing of many thousand records costs no more
-// than the listing itself.
+// The rows of the records window as binx::app::RecordsWindowModel shows them, in its order and
+// with its filter, as a Qt model. Texts are made when asked for, so a listing of many thousand
+// records costs no more than the listing itself.
 class RecordsModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -40,45 +32,33 @@ class RecordsModel : public QAbstractTableModel {
   };
   // Whether a row is marked: it disagrees with the reference record or stops every save.
   static constexpr int MarkedRole = Qt::UserRole + 1;
+  // The listing's row (file order from 0) that a row of the table shows.
+  static constexpr int ListingRowRole = Qt::UserRole + 2;
 
-  explicit RecordsModel(QObject* parent = nullptr);
+  // source outlives the model.
+  explicit RecordsModel(binx::app::RecordsWindowModel& source, QObject* parent = nullptr);
 
-  // Replaces every row; the dead times are written with the system locale's decimal separator
-  // as it is now. file is the listing's, borrowed until the next SetListing (nullptr for none).
-  void SetListing(binx::app::RecordListing listing, const binx::app::OpenedFile* file = nullptr);
-  [[nodiscard]] const binx::app::RecordListing& Listing() const { return Table.Listing(); }
-  [[nodiscard]] const binx::app::RecordsTable& Rows() const { return Table; }
-  // The Output settings as they stand (no dead time: the text does not read as one).
-  void SetOutputSettings(bool applyCorrection, std::optional<binx::Extended> requestedDeadTimeNs);
+  // The window model's rows have changed: every row again. The view's selection is then the
+  // window's to set.
+  void ShowRows();
+  // The window model's cells have changed texts, the rows standing as they are.
+  void ShowCells();
 
-  [[nodiscard]] bool Marked(int row) const;
-  [[nodiscard]] bool SortsBefore(int leftRow, int rightRow, int column) const;
+  // A click on a column's title sorts through the window model.
+  void sort(int column, Qt::SortOrder order) override;
 
   [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   [[nodiscard]] int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   [[nodiscard]] QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
+ signals:
+  // Before a click on a title reorders the rows: the view's selection is to be taken first.
+  void AboutToSort();
+  // The order changed by a click on a title; the selection is to be shown again.
+  void Sorted();
+
  private:
-  binx::app::RecordsTable Table;
+  binx::app::RecordsWindowModel& Source;
   QIcon WarningIcon;
-};
-
-// The records as the view shows them: sorted by any column, and if asked, only the marked
-// ones. The source is always a RecordsModel.
-class RecordsProxy : public QSortFilterProxyModel {
-  Q_OBJECT
-
- public:
-  explicit RecordsProxy(RecordsModel* source, QObject* parent = nullptr);
-
-  void SetOnlyMarked(bool only);
-
- protected:
-  [[nodiscard]] bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-  [[nodiscard]] bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-
- private:
-  RecordsModel* Source;
-  bool OnlyMarked = false;
 };

@@ -5,16 +5,10 @@
 #include "text_conversion.h"
 #include "window_font.h"
 
-#include "app/dead_time_text.h"
-#include "app/error_text.h"
-#include "app/failure.h"
 #include "app/opened_file.h"
-#include "app/path_text.h"
-#include "app/record_counts.h"
 #include "app/records_plot.h"
 #include "app/records_view_content.h"
 #include "app/records_window_place.h"
-#include "core/binx_error.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -26,16 +20,19 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QLocale>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <exception>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -49,8 +46,6 @@ QAccessibleInterface* AccessibleAsFrame(const QString& className, QObject* objec
 }
 
 constexpr QSize kPreferredSize(binx::app::kRecordsPreferredWidth, binx::app::kRecordsPreferredHeight);
-
-QString Sentence(const std::string& message) { return binx::ui::FromUtf8(binx::app::WithFullStop(message)); }
 
 }  // namespace
 
@@ -67,7 +62,9 @@ QRect FirstRecordsFrame(const QRect& available, const QRect& ownerFrame, const Q
   return {frame.X, frame.Y, frame.Width, frame.Height};
 }
 
-TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
+TfrmRecords::TfrmRecords(QWidget* owner)
+    : QWidget(owner, Qt::Window),
+      App(binx::ui::ToUtf8(QLocale::system().decimalPoint()), binx::ui::ToUtf8(QLocale::system().groupSeparator())) {
   static const bool frameFactory = (QAccessible::installFactory(AccessibleAsFrame), true);
   (void)frameFactory;
   setObjectName(QStringLiteral("frmRecords"));
@@ -77,10 +74,8 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   setAttribute(Qt::WA_QuitOnClose, false);
   resize(kPreferredSize);
 
-  Model = new RecordsModel(this);
+  Model = new RecordsModel(App, this);
   Model->setObjectName(QStringLiteral("Model"));
-  Proxy = new RecordsProxy(Model, this);
-  Proxy->setObjectName(QStringLiteral("Proxy"));
 
   lblShown = new QLabel(this);
   lblShown->setObjectName(QStringLiteral("lblShown"));
@@ -89,8 +84,37 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   lblCount = new QLabel(this);
   lblCount->setObjectName(QStringLiteral("lblCount"));
   lblCount->setWordWrap(true);
-  chkOnlyMarked = new QCheckBox(QString::fromLatin1(binx::app::kMarkedFilterText), this);
+  lblImpact = new QLabel(this);
+  lblImpact->setObjectName(QStringLiteral("lblImpact"));
+  lblImpact->setWordWrap(true);
+  lblImpact->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // Letters of their own: the plot beside them takes L, R, P and C.
+  chkOnlyMarked = new QCheckBox(QStringLiteral("Only &marked records"), this);
   chkOnlyMarked->setObjectName(QStringLiteral("chkOnlyMarked"));
+  edtLoadThreshold = new QLineEdit(binx::ui::FromUtf8(App.ThresholdText(App.Thresholds().Load)), this);
+  edtLoadThreshold->setObjectName(QStringLiteral("edtLoadThreshold"));
+  auto* lblLoadThreshold = new QLabel(QStringLiteral("Mark a loa&d from"), this);
+  lblLoadThreshold->setBuddy(edtLoadThreshold);
+  edtChangeThreshold = new QLineEdit(binx::ui::FromUtf8(App.ThresholdText(App.Thresholds().ChangePercent)), this);
+  edtChangeThreshold->setObjectName(QStringLiteral("edtChangeThreshold"));
+  auto* lblChangeThreshold = new QLabel(QStringLiteral("or a c&hange from (%)"), this);
+  lblChangeThreshold->setBuddy(edtChangeThreshold);
+  for (QLineEdit* edit : {edtLoadThreshold, edtChangeThreshold}) {
+    edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+  }
+  // Rows marked by what a save would change follow the thresholds as they are typed.
+  connect(edtLoadThreshold, &QLineEdit::textChanged, this, [this](const QString& text) {
+    ShowThresholdProblem(edtLoadThreshold, App.SetLoadThresholdText(binx::ui::ToUtf8(text)));
+  });
+  connect(edtChangeThreshold, &QLineEdit::textChanged, this, [this](const QString& text) {
+    ShowThresholdProblem(edtChangeThreshold, App.SetChangeThresholdText(binx::ui::ToUtf8(text)));
+  });
+  // The figures are worked out in steps while the window is idle, so that typing a dead time
+  // never waits for them.
+  tmrImpact = new QTimer(this);
+  tmrImpact->setObjectName(QStringLiteral("tmrImpact"));
+  tmrImpact->setInterval(0);
+  connect(tmrImpact, &QTimer::timeout, this, &TfrmRecords::WorkOnImpact);
   lblEmpty = new QLabel(this);
   lblEmpty->setObjectName(QStringLiteral("lblEmpty"));
   lblEmpty->setWordWrap(true);
@@ -105,10 +129,13 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   splRecords->setChildrenCollapsible(false);
   tblRecords = new QTableView(splRecords);
   tblRecords->setObjectName(QStringLiteral("tblRecords"));
-  tblRecords->setModel(Proxy);
+  tblRecords->setModel(Model);
   tblRecords->setSelectionBehavior(QAbstractItemView::SelectRows);
   tblRecords->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tblRecords->setWordWrap(false);
+  // Tab leaves the table for the next control, as Ctrl+Tab does (eventFilter); the arrows move
+  // within it.
+  tblRecords->setTabKeyNavigation(false);
   tblRecords->verticalHeader()->hide();
   // Rows of one height and columns of set widths: measuring the contents would visit every row.
   tblRecords->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -120,7 +147,7 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
     if (const int digits = binx::app::ColumnWidthInDigits(column); digits > 0) header->resizeSection(column, digits * digit);
   }
   // In file order at first, which is the order of the record numbers.
-  header->setSortIndicator(RecordsModel::ColRecord, Qt::AscendingOrder);
+  header->setSortIndicator(App.SortColumn(), App.Descending() ? Qt::DescendingOrder : Qt::AscendingOrder);
   tblRecords->setSortingEnabled(true);
   // Wide enough for each title beside the sort arrow, whichever column it moves to.
   for (int column = 0; column < RecordsModel::ColumnCount; ++column) {
@@ -156,72 +183,156 @@ TfrmRecords::TfrmRecords(QWidget* owner) : QWidget(owner, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(lblShown);
   layout->addWidget(lblCount);
+  layout->addWidget(lblImpact);
   layout->addWidget(chkOnlyMarked);
+  auto* marks = new QHBoxLayout;
+  marks->addWidget(lblLoadThreshold);
+  marks->addWidget(edtLoadThreshold);
+  marks->addWidget(lblChangeThreshold);
+  marks->addWidget(edtChangeThreshold);
+  marks->addStretch(1);
+  layout->addLayout(marks);
   layout->addWidget(lblStopped);
   layout->addWidget(lblEmpty);
   layout->addWidget(splRecords, 1);
 
   connect(chkOnlyMarked, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyMarkedToggled);
-  connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::PlotCurrent);
-  // Several selected records are plotted together. A click tells of the new selection before
-  // it moves the current row, which is plotted at once; a selection that changes alone is
-  // plotted once the events of the click are through, and only if the plot would differ.
-  connect(tblRecords->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { QTimer::singleShot(0, this, &TfrmRecords::PlotCurrent); });
-  // As the Output group starts: unticked, 0.
-  SetOutputSettings(false, QStringLiteral("0"));
-  ShowRecordsOf(nullptr);
+  connect(Model, &RecordsModel::AboutToSort, this, &TfrmRecords::TakeSelection);
+  connect(Model, &RecordsModel::Sorted, this, &TfrmRecords::ShowSelection);
+  // Each step of a click is taken as it comes; the plot is drawn again only where its rows
+  // differ, so a step that leaves them as they were costs nothing.
+  connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::TakeSelection);
+  connect(tblRecords->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmRecords::TakeSelection);
+  ShowRecordsOf(nullptr, 0);
 }
 
-void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath) {
-  // A save rewrites the file in place: the record looked at stays selected. The main window
-  // opens each file into the same object, so only the path tells a new file from a save.
-  const bool sameFile = file != nullptr && File != nullptr && file->Path == ShownPath;
-  const std::int64_t keep = sameFile ? CurrentRecordNumber() : 0;
-  File = file;
-  ShownPath = file != nullptr ? file->Path : std::filesystem::path();
-  binx::app::RecordListing listing;
-  QString stopped;
-  if (file != nullptr) {
-    try {
-      listing = binx::app::ListRecords(*file);
-      stopped = binx::ui::FromUtf8(binx::app::StopText(listing));
-    } catch (const std::exception&) {
-      stopped = Sentence(binx::app::CurrentFailure().Message);
-    }
-  }
-  Model->SetListing(std::move(listing), file);
-  Model->SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
-  lblStopped->setText(stopped);
-  lblStopped->setVisible(!stopped.isEmpty());
-  std::optional<binx::app::RecordsShown> shown;
-  if (file != nullptr) shown = binx::app::RecordsShown{binx::app::Utf8Text(file->Path), savedPath};
-  setWindowTitle(binx::ui::FromUtf8(binx::app::RecordsTitle(shown)));
-  lblShown->setText(binx::ui::FromUtf8(binx::app::RecordsShownLine(shown)));
-  lblCount->setText(binx::ui::FromUtf8(
-      binx::app::RecordsCountLine(Model->Listing(), binx::ui::ToUtf8(QLocale::system().groupSeparator()))));
-  lblCount->setVisible(!lblCount->text().isEmpty());
-  ShowEmptyState();
-  if (keep != 0) SelectRecord(keep);
+void TfrmRecords::Follow(const binx::app::MainWindowModel& main) {
+  App.Follow(main);
   PlotStale = true;
-  PlotCurrent();
+  ShowRows();
 }
 
-void TfrmRecords::SetOutputSettings(bool applyCorrection, const QString& deadTimeText) {
-  ApplyCorrection = applyCorrection;
-  try {
-    RequestedDeadTimeNs = binx::app::ParseDeadTimeNs(binx::ui::ToUtf8(deadTimeText),
-                                                     binx::ui::ToUtf8(QLocale::system().decimalPoint()));
-    DeadTimeTextError.clear();
-  } catch (const binx::BinxError& error) {
-    RequestedDeadTimeNs.reset();
-    DeadTimeTextError = Sentence(error.what());
-  }
-  Model->SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
-  pltCounts->SetSavedLegend(binx::ui::FromUtf8(binx::app::SavedLegend(
-      ApplyCorrection, RequestedDeadTimeNs, binx::ui::ToUtf8(QLocale::system().decimalPoint()))));
+void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, std::uint64_t openRevision,
+                                const std::optional<std::string>& savedPath) {
+  App.ShowFile(file, openRevision, savedPath);
   PlotStale = true;
-  PlotCurrent();
+  ShowRows();
+}
+
+void TfrmRecords::SetOutput(const binx::app::OutputSettings& settings) {
+  const std::uint64_t revision = App.RowsRevision();
+  App.SetOutput(settings);
+  if (App.RowsRevision() == revision) return;
+  // The rewrite column says what a save with these settings would do, and the marks of the
+  // old figures are gone.
+  TakeSelection();
+  PlotStale = true;
+  ShowRows();
+}
+
+void TfrmRecords::WorkOnImpact() {
+  if (!App.ImpactPending()) {
+    tmrImpact->stop();
+    return;
+  }
+  // About a frame's time per step.
+  if (App.WorkOnImpact(std::chrono::milliseconds(15))) {
+    tmrImpact->stop();
+    TakeSelection();
+    ShowRows();
+  } else {
+    lblImpact->setText(binx::ui::FromUtf8(App.ImpactLineText()));
+  }
+}
+
+void TfrmRecords::ShowThresholdProblem(QLineEdit* edit, const std::string& problem) {
+  edit->setStyleSheet(problem.empty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+  edit->setToolTip(binx::ui::FromUtf8(problem));
+  edit->setAccessibleDescription(binx::ui::FromUtf8(problem));
+  if (!problem.empty()) return;
+  TakeSelection();
+  ShowRows();
+}
+
+void TfrmRecords::FitRewriteColumn() {
+  // Wide enough for the longest reason a save fails that is known, so that none is cut.
+  const int wanted =
+      tblRecords->fontMetrics().horizontalAdvance(binx::ui::FromUtf8(App.Table().WidestText(RecordsModel::ColRewrite))) + 16;
+  QHeaderView* header = tblRecords->horizontalHeader();
+  if (header->sectionSize(RecordsModel::ColRewrite) < wanted) header->resizeSection(RecordsModel::ColRewrite, wanted);
+}
+
+void TfrmRecords::ShowTexts() {
+  const auto showLine = [](QLabel* label, const std::string& text) {
+    label->setText(binx::ui::FromUtf8(text));
+    label->setVisible(!text.empty());
+  };
+  setWindowTitle(binx::ui::FromUtf8(App.Title()));
+  lblShown->setText(binx::ui::FromUtf8(App.ShownLine()));
+  showLine(lblCount, App.CountLine());
+  showLine(lblImpact, App.ImpactLineText());
+  showLine(lblStopped, App.StopLine());
+  showLine(lblEmpty, App.EmptyLine());
+  if (chkOnlyMarked->isChecked() != App.OnlyMarked()) {
+    const QSignalBlocker quiet(chkOnlyMarked);
+    chkOnlyMarked->setChecked(App.OnlyMarked());
+  }
+  pltCounts->SetSavedLegend(binx::ui::FromUtf8(App.SavedLegendText()));
+}
+
+void TfrmRecords::ShowRows() {
+  ShowTexts();
+  Model->ShowRows();
+  // Once the figures are in, every failure of a save is known.
+  if (App.Impact()) FitRewriteColumn();
+  if (App.ImpactPending() && !tmrImpact->isActive()) tmrImpact->start();
+  QHeaderView* header = tblRecords->horizontalHeader();
+  const Qt::SortOrder order = App.Descending() ? Qt::DescendingOrder : Qt::AscendingOrder;
+  if (header->sortIndicatorSection() != App.SortColumn() || header->sortIndicatorOrder() != order) {
+    const QSignalBlocker quiet(header);
+    header->setSortIndicator(App.SortColumn(), order);
+  }
+  ShowSelection();
+}
+
+void TfrmRecords::ShowSelection() {
+  ShowingSelection = true;
+  QItemSelectionModel* selection = tblRecords->selectionModel();
+  // Runs of neighbouring rows as one range each: a selection of every one of 33,120 rows is
+  // then one range.
+  std::vector<std::size_t> places;
+  for (const std::size_t row : App.Selected()) places.push_back(*App.PositionOf(row));
+  std::sort(places.begin(), places.end());
+  QItemSelection ranges;
+  for (std::size_t i = 0; i < places.size();) {
+    std::size_t end = i;
+    while (end + 1 < places.size() && places[end + 1] == places[end] + 1) ++end;
+    ranges.select(Model->index(static_cast<int>(places[i]), 0),
+                  Model->index(static_cast<int>(places[end]), RecordsModel::ColumnCount - 1));
+    i = end + 1;
+  }
+  selection->select(ranges, QItemSelectionModel::ClearAndSelect);
+  if (const std::optional<std::size_t> current = App.Current()) {
+    const QModelIndex index = Model->index(static_cast<int>(*App.PositionOf(*current)), 0);
+    selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    tblRecords->scrollTo(index);
+  } else {
+    selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+  }
+  ShowingSelection = false;
+  PlotIfChanged();
+}
+
+void TfrmRecords::TakeSelection() {
+  if (ShowingSelection) return;
+  std::vector<std::size_t> rows;
+  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) {
+    rows.push_back(static_cast<std::size_t>(index.data(RecordsModel::ListingRowRole).toULongLong()));
+  }
+  const QModelIndex current = tblRecords->currentIndex();
+  App.Select(rows, current.isValid() ? std::optional<std::size_t>(current.data(RecordsModel::ListingRowRole).toULongLong())
+                                     : std::nullopt);
+  PlotIfChanged();
 }
 
 void TfrmRecords::ShowInFront() {
@@ -259,78 +370,39 @@ void TfrmRecords::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfrmRecords::chkOnlyMarkedToggled(bool checked) {
-  Proxy->SetOnlyMarked(checked);
-  ShowEmptyState();
-}
-
-void TfrmRecords::ShowEmptyState() {
-  const QString text =
-      File == nullptr ? QString()
-                      : binx::ui::FromUtf8(binx::app::EmptyTableText(Model->Listing(), chkOnlyMarked->isChecked()));
-  lblEmpty->setText(text);
-  lblEmpty->setVisible(!text.isEmpty());
+  TakeSelection();
+  App.SetOnlyMarked(checked);
+  ShowRows();
 }
 
 bool TfrmRecords::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == tblRecords && event->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
-    actCopy->trigger();
-    return true;
+  if (watched == tblRecords && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::Copy)) {
+      actCopy->trigger();
+      return true;
+    }
+    // Ctrl+Tab leaves a control that takes Tab for itself, as in a dialog.
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && (key->modifiers() & Qt::ControlModifier) != 0) {
+      focusNextPrevChild(key->key() == Qt::Key_Tab && (key->modifiers() & Qt::ShiftModifier) == 0);
+      return true;
+    }
   }
   return QWidget::eventFilter(watched, event);
 }
 
 void TfrmRecords::CopySelectedRows() {
-  QList<int> shown;
-  for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
-  if (shown.isEmpty()) return;
-  // In the order the table shows them.
-  std::sort(shown.begin(), shown.end());
-  std::vector<std::size_t> rows;
-  for (const int row : shown) rows.push_back(static_cast<std::size_t>(Proxy->mapToSource(Proxy->index(row, 0)).row()));
-  QApplication::clipboard()->setText(binx::ui::FromUtf8(Model->Rows().TabSeparated(rows)));
+  TakeSelection();
+  const std::string text = App.SelectedText();
+  if (!text.empty()) QApplication::clipboard()->setText(binx::ui::FromUtf8(text));
 }
 
-std::int64_t TfrmRecords::CurrentRecordNumber() const {
-  const QModelIndex current = Proxy->mapToSource(tblRecords->currentIndex());
-  if (!current.isValid()) return 0;
-  return Model->Listing().Records[static_cast<std::size_t>(current.row())].Report.Number;
-}
-
-void TfrmRecords::SelectRecord(std::int64_t number) {
-  // Numbers count the records from 1 in file order, which is the model's order.
-  const auto& records = Model->Listing().Records;
-  if (number < 1 || number > static_cast<std::int64_t>(records.size())) return;
-  const QModelIndex index = Proxy->mapFromSource(Model->index(static_cast<int>(number - 1), 0));
-  if (!index.isValid()) return;
-  tblRecords->selectionModel()->setCurrentIndex(
-      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-}
-
-void TfrmRecords::PlotCurrent() {
-  // The current record first, then, when it is one of the selected ones, the others in the
-  // order the table shows them. A click moves the current row before it selects: the row left
-  // behind is not plotted with the new one meanwhile.
-  std::vector<std::size_t> rows;
-  const QModelIndex currentShown = tblRecords->currentIndex();
-  const QModelIndex current = Proxy->mapToSource(currentShown);
-  if (current.isValid()) rows.push_back(static_cast<std::size_t>(current.row()));
-  QList<int> shown;
-  if (current.isValid() && tblRecords->selectionModel()->isRowSelected(currentShown.row(), QModelIndex())) {
-    for (const QModelIndex& index : tblRecords->selectionModel()->selectedRows()) shown << index.row();
-  }
-  std::sort(shown.begin(), shown.end());
-  for (const int row : shown) {
-    const auto source = static_cast<std::size_t>(Proxy->mapToSource(Proxy->index(row, 0)).row());
-    if (rows.empty() || source != rows.front()) rows.push_back(source);
-  }
+void TfrmRecords::PlotIfChanged() {
+  std::vector<std::size_t> rows = App.PlotRows();
   if (!PlotStale && rows == PlottedRows) return;
   PlotStale = false;
-  PlottedRows = rows;
-  const std::string separator = binx::ui::ToUtf8(QLocale::system().decimalPoint());
-  binx::app::RecordsPlot plot = binx::app::PlotOfRows(
-      File, Model->Listing(), rows,
-      {ApplyCorrection, RequestedDeadTimeNs, binx::ui::ToUtf8(DeadTimeTextError), separator});
+  PlottedRows = std::move(rows);
+  binx::app::RecordsPlot plot = App.Plot();
   if (plot.Export) pltCounts->SetExportSource(std::move(*plot.Export));
   if (!plot.Content) {
     pltCounts->Clear(binx::ui::FromUtf8(plot.Note));

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/extended_float.h"
+#include "app/main_window_model.h"
+#include "app/records_window_model.h"
 
 #include <QRect>
 #include <QSize>
@@ -17,14 +18,11 @@ class CountPlot;
 class QAction;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QTimer;
 class QSplitter;
 class QTableView;
 class RecordsModel;
-class RecordsProxy;
-
-namespace binx::app {
-struct OpenedFile;
-}
 
 // binx::app::FirstRecordsFrame in Qt's device-independent pixels, the same at any scaling; an
 // empty ownerControls where the owner shows none.
@@ -32,7 +30,8 @@ struct OpenedFile;
                                       const QRect& ownerControls = {});
 
 // The records of the file the main window describes, one row each, with the counts of the
-// selected record as stored and as the next save would write them.
+// selected record as stored and as the next save would write them. What it shows is
+// binx::app::RecordsWindowModel's; this window draws it and passes clicks on.
 class TfrmRecords : public QWidget {
   Q_OBJECT
 
@@ -40,20 +39,21 @@ class TfrmRecords : public QWidget {
   // A window of its own, in front of owner; closing it only hides it.
   explicit TfrmRecords(QWidget* owner);
 
-  // The file the main window describes now, borrowed (it outlives the call until the next
-  // ShowRecordsOf); nullptr when there is none. Called after every completed open and after
-  // every save (the image is rewritten in place then), so the view always shows the records as
-  // the next save will start from them. savedPath is the last completed save's output since
-  // the open (UTF-8), whose records the image then holds: the caption and the line above the
-  // table name it ("Records as saved to NAME"), or the file as opened ("Records of NAME").
-  void ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath = std::nullopt);
-  // The Output group's settings as they stand, for the plot's second series; the text is read
-  // with app::ParseDeadTimeNs(text, decimalSeparator) and an invalid text leaves only the
-  // stored series with a short sentence why.
-  void SetOutputSettings(bool applyCorrection, const QString& deadTimeText);
+  // What the main window model describes now: called after every completed open and every
+  // save (the image is rewritten in place then), so the view always shows the records as the
+  // next save will start from them, and after every change of the Output settings.
+  void Follow(const binx::app::MainWindowModel& main);
+  // The same from its parts: file borrowed until the next call (nullptr for none), the open
+  // revision it comes from (a save keeps it, and the selection with it) and the last
+  // completed save's output since that open (UTF-8).
+  void ShowRecordsOf(const binx::app::OpenedFile* file, std::uint64_t openRevision,
+                     const std::optional<std::string>& savedPath = std::nullopt);
+  void SetOutput(const binx::app::OutputSettings& settings);
   // Shows it without waiting, restored if minimised, raised and activated; the first time
   // beside the owner, fitted to its screen (FirstRecordsFrame).
   void ShowInFront();
+
+  [[nodiscard]] const binx::app::RecordsWindowModel& WindowModel() const { return App; }
 
  private slots:
   void chkOnlyMarkedToggled(bool checked);
@@ -65,26 +65,33 @@ class TfrmRecords : public QWidget {
  private:
   void CopySelectedRows();
   void PlaceBesideOwner();
-  void PlotCurrent();
-  void ShowEmptyState();
-  void SelectRecord(std::int64_t number);
-  [[nodiscard]] std::int64_t CurrentRecordNumber() const;
+  // The model's texts, rows and selection onto the controls.
+  void ShowTexts();
+  void ShowRows();
+  void ShowSelection();
+  // The view's selection into the model, and the plot when its rows have changed.
+  void TakeSelection();
+  void PlotIfChanged();
+  // A step of the save's figures, from the window's idle time.
+  void WorkOnImpact();
+  void ShowThresholdProblem(QLineEdit* edit, const std::string& problem);
+  void FitRewriteColumn();
 
-  const binx::app::OpenedFile* File = nullptr;
-  std::filesystem::path ShownPath;  // File's path when it was last shown
+  binx::app::RecordsWindowModel App;
   bool Placed = false;
-  bool ApplyCorrection = false;
-  std::optional<binx::Extended> RequestedDeadTimeNs = 0.0L;
-  QString DeadTimeTextError;
+  bool ShowingSelection = false;         // the view's selection is being set from the model
   std::vector<std::size_t> PlottedRows;  // the rows of the plot as it stands
   bool PlotStale = true;                 // the file or the settings have changed since
 
   RecordsModel* Model = nullptr;
-  RecordsProxy* Proxy = nullptr;
 
   QLabel* lblShown = nullptr;
   QLabel* lblCount = nullptr;
+  QLabel* lblImpact = nullptr;
   QCheckBox* chkOnlyMarked = nullptr;
+  QLineEdit* edtLoadThreshold = nullptr;
+  QLineEdit* edtChangeThreshold = nullptr;
+  QTimer* tmrImpact = nullptr;
   QAction* actCopy = nullptr;
   QLabel* lblStopped = nullptr;
   QLabel* lblEmpty = nullptr;

@@ -359,13 +359,11 @@ void TForm1::btnRecordsClick() {
 
 void TForm1::RefreshRecords() {
   RecordsRevision = WindowModel.FileRevision();
-  if (Records != nullptr) Records->ShowRecordsOf(WindowModel.File(), WindowModel.LastSavedPath());
+  if (Records != nullptr) Records->Follow(WindowModel);
 }
 
 void TForm1::PassOutputSettings() {
-  if (Records == nullptr) return;
-  Records->SetOutputSettings(SendMessageW(Control("chkDTenabledOut"), BM_GETCHECK, 0, 0) == BST_CHECKED,
-                             binx::app::Utf8FromWide(TextOf(Control("edtDT_Out"))));
+  if (Records != nullptr) Records->SetOutput(WindowModel.Output());
 }
 
 void TForm1::SetProblem(const std::string& problem) {

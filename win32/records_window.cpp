@@ -16,6 +16,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -31,15 +32,19 @@ constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 // Above WM_USER, which IsDialogMessageW uses for its own questions.
 constexpr UINT kPlotPending = WM_APP + 1;
 // Clear of IDOK and IDCANCEL, which IsDialogMessageW sends for Return and Escape.
-enum ControlIds : int { kShownId = 100, kCountId, kOnlyMarkedId, kStoppedId, kEmptyId, kTableId, kPlotId };
+enum ControlIds : int {
+  kShownId = 100, kCountId, kOnlyMarkedId, kStoppedId, kEmptyId, kTableId, kPlotId, kReasonId, kImpactId,
+  kLoadLabelId, kLoadId, kChangeLabelId, kChangeId
+};
+// The save's figures are worked out in steps on this timer, which comes after input and paint.
+constexpr UINT_PTR kImpactTimer = 1;
+constexpr UINT kFirstImpactStepMs = 100;
 constexpr UINT_PTR kCopyCommand = 1;
 // The marked rows: amber behind black text.
 constexpr COLORREF kMarkedBackground = RGB(0xFF, 0xE0, 0x8A);
 constexpr COLORREF kMarkedText = RGB(0x00, 0x00, 0x00);
 // Room for the sort arrow beside a column's title.
 constexpr int kSortArrowRoom = 40;
-
-std::string Sentence(const std::string& message) { return binx::app::WithFullStop(message); }
 
 HWND MakeChild(HWND parent, DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, int id) {
   const HWND control =
@@ -100,7 +105,7 @@ void PutOnClipboard(HWND owner, const std::wstring& text) {
 }  // namespace
 
 TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string groupSeparator)
-    : DecimalSeparator(std::move(decimalSeparator)), GroupSeparator(std::move(groupSeparator)) {
+    : App(std::move(decimalSeparator), std::move(groupSeparator)) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   // Once for the program: a second window of the class finds it registered.
   static const bool registered = [instance] {
@@ -117,8 +122,19 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
   // The path in the line above the table may be longer than a line; SS_EDITCONTROL breaks it.
   Shown = MakeChild(Window, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kShownId);
   Count = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kCountId);
-  OnlyMarked = MakeChild(Window, 0, WC_BUTTONW, binx::app::WideFromUtf8(binx::app::kMarkedFilterText).c_str(),
-                         WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, kOnlyMarkedId);
+  // Always in its place, as the count line is: the table below does not move when it fills.
+  Impact = MakeChild(Window, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kImpactId);
+  OnlyMarked = MakeChild(Window, 0, WC_BUTTONW, L"Only &marked records", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                         kOnlyMarkedId);
+  // Each label just before the edit it names, so that assistive technology names the edit.
+  LoadLabel = MakeChild(Window, 0, WC_STATICW, L"Mark a loa&d from", WS_VISIBLE | SS_LEFT, kLoadLabelId);
+  LoadEdit = MakeChild(Window, WS_EX_CLIENTEDGE, WC_EDITW,
+                       binx::app::WideFromUtf8(App.ThresholdText(App.Thresholds().Load)).c_str(),
+                       WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kLoadId);
+  ChangeLabel = MakeChild(Window, 0, WC_STATICW, L"or a c&hange from (%)", WS_VISIBLE | SS_LEFT, kChangeLabelId);
+  ChangeEdit = MakeChild(Window, WS_EX_CLIENTEDGE, WC_EDITW,
+                         binx::app::WideFromUtf8(App.ThresholdText(App.Thresholds().ChangePercent)).c_str(),
+                         WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kChangeId);
   Stopped = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kStoppedId);
   Empty = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kEmptyId);
   // Virtual mode: the list view holds only the number of rows and asks for what it draws.
@@ -140,15 +156,18 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
     SendMessageW(Table, LVM_INSERTCOLUMNW, static_cast<WPARAM>(column + 1), reinterpret_cast<LPARAM>(&entry));
   }
   SendMessageW(Table, LVM_DELETECOLUMN, 0, 0);
+  // Why the focused row is marked, beside the thresholds: nothing depends on a tooltip, which
+  // Wine does not show for rows.
+  Reason = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX | SS_ENDELLIPSIS, kReasonId);
   Plot = std::make_unique<TCountPlot>(Window, kPlotId);
 
   ApplyDpi(binx::win32::WindowDpi(Window));
-  SetOutputSettings(false, "0");
-  ShowRecordsOf(nullptr, std::nullopt);
+  ShowRecordsOf(nullptr, 0, std::nullopt);
 }
 
 TfrmRecords::~TfrmRecords() {
   Plot.reset();
+  if (Signs != nullptr) ImageList_Destroy(Signs);
   if (Window != nullptr) {
     SetWindowLongPtrW(Window, GWLP_USERDATA, 0);
     DestroyWindow(Window);
@@ -162,59 +181,43 @@ HWND TfrmRecords::Control(std::string_view name) const {
   if (name == "lblStopped") return Stopped;
   if (name == "lblEmpty") return Empty;
   if (name == "tblRecords") return Table;
+  if (name == "lblReason") return Reason;
+  if (name == "lblImpact") return Impact;
+  if (name == "edtLoadThreshold") return LoadEdit;
+  if (name == "edtChangeThreshold") return ChangeEdit;
   if (name == "pltCounts") return Plot->Handle();
   throw std::out_of_range("no control of that name");
 }
 
-void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath) {
-  // A save rewrites the file in place: the records looked at stay selected. The main window
-  // opens each file into the same object, so only the path tells a new file from a save.
-  const bool sameFile = file != nullptr && File != nullptr && file->Path == ShownPath;
-  std::vector<std::size_t> keep;
-  std::optional<std::size_t> keepFocused;
-  if (sameFile) {
-    keep = SelectedRows();
-    keepFocused = FocusedRow();
-  }
-  File = file;
-  ShownPath = file != nullptr ? file->Path : std::filesystem::path();
-  binx::app::RecordListing listing;
-  std::string stopped;
-  if (file != nullptr) {
-    try {
-      const binx::ExtendedPrecisionScope precision;
-      listing = binx::app::ListRecords(*file);
-      stopped = binx::app::StopText(listing);
-    } catch (...) {
-      stopped = Sentence(binx::app::CurrentFailure().Message);
-    }
-  }
-  Records.SetListing(std::move(listing), file, DecimalSeparator);
-  Records.SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
-  SetLabel(Stopped, stopped);
-  std::optional<binx::app::RecordsShown> shown;
-  if (file != nullptr) shown = binx::app::RecordsShown{binx::app::Utf8Text(file->Path), savedPath};
-  SetWindowTextW(Window, binx::app::WideFromUtf8(binx::app::RecordsTitle(shown)).c_str());
-  SetLabel(Shown, binx::app::RecordsShownLine(shown));
-  SetLabel(Count, binx::app::RecordsCountLine(Records.Listing(), GroupSeparator));
-  ShowRows(keep, keepFocused);
-  ShowEmptyState();
+void TfrmRecords::Follow(const binx::app::MainWindowModel& main) {
+  TakeSelection();
+  App.Follow(main);
+  PlotStale = true;
+  ShowRows();
 }
 
-void TfrmRecords::SetOutputSettings(bool applyCorrection, const std::string& deadTimeText) {
-  ApplyCorrection = applyCorrection;
-  try {
-    const binx::ExtendedPrecisionScope precision;
-    RequestedDeadTimeNs = binx::app::ParseDeadTimeNs(deadTimeText, DecimalSeparator);
-    DeadTimeTextError.clear();
-  } catch (const binx::BinxError& error) {
-    RequestedDeadTimeNs.reset();
-    DeadTimeTextError = Sentence(error.what());
-  }
-  Records.SetOutputSettings(ApplyCorrection, RequestedDeadTimeNs);
-  // The rewrite column says what a save with these settings would do.
-  InvalidateRect(Table, nullptr, FALSE);
-  PlotWhenIdle();
+void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, std::uint64_t openRevision,
+                                const std::optional<std::string>& savedPath) {
+  TakeSelection();
+  App.ShowFile(file, openRevision, savedPath);
+  PlotStale = true;
+  ShowRows();
+}
+
+void TfrmRecords::ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath) {
+  // Revisions no main window model reaches.
+  ShowRecordsOf(file, ~std::uint64_t{0} - OwnOpens++, savedPath);
+}
+
+void TfrmRecords::SetOutput(const binx::app::OutputSettings& settings) {
+  const std::uint64_t revision = App.RowsRevision();
+  App.SetOutput(settings);
+  if (App.RowsRevision() == revision) return;
+  // The rewrite column says what a save with these settings would do, and the marks of the
+  // old figures are gone.
+  TakeSelection();
+  PlotStale = true;
+  ShowRows();
 }
 
 void TfrmRecords::ShowInFront() {
@@ -289,8 +292,12 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       if (LOWORD(wParam) == IDCANCEL && lParam == 0) {
         ShowWindow(Window, SW_HIDE);
       } else if (reinterpret_cast<HWND>(lParam) == OnlyMarked && HIWORD(wParam) == BN_CLICKED) {
-        ShowRows(SelectedRows(), FocusedRow());
-        ShowEmptyState();
+        TakeSelection();
+        App.SetOnlyMarked(SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED);
+        ShowRows();
+      } else if (HIWORD(wParam) == EN_CHANGE && (reinterpret_cast<HWND>(lParam) == LoadEdit ||
+                                                 reinterpret_cast<HWND>(lParam) == ChangeEdit)) {
+        ThresholdTyped(reinterpret_cast<HWND>(lParam));
       }
       return 0;
     case WM_NOTIFY:
@@ -308,9 +315,16 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       return DefWindowProcW(Window, message, wParam, lParam);
+    case WM_TIMER:
+      if (wParam == kImpactTimer) {
+        WorkOnImpact();
+        return 0;
+      }
+      return DefWindowProcW(Window, message, wParam, lParam);
     case kPlotPending:
       PlotPending = false;
-      PlotSelection();
+      TakeSelection();
+      PlotIfChanged();
       return 0;
     case WM_SIZE:
       LayOut();
@@ -339,21 +353,28 @@ LRESULT TfrmRecords::Notified(NMHDR& header) {
   switch (header.code) {
     case LVN_GETDISPINFOW: {
       LVITEMW& item = reinterpret_cast<NMLVDISPINFOW&>(header).item;
+      const std::vector<std::size_t>& rows = App.ShownRows();
+      const bool shown = item.iItem >= 0 && static_cast<std::size_t>(item.iItem) < rows.size();
+      const std::size_t row = shown ? rows[static_cast<std::size_t>(item.iItem)] : 0;
+      // A marked row carries the warning sign in its first column, as well as its colour.
+      if ((item.mask & LVIF_IMAGE) != 0) {
+        item.iImage = shown && item.iSubItem == binx::app::ColRecord && App.Table().Marked(row) ? 0 : I_IMAGENONE;
+      }
       if ((item.mask & LVIF_TEXT) == 0 || item.cchTextMax <= 0) return 0;
-      if (item.iItem < 0 || static_cast<std::size_t>(item.iItem) >= Rows.size()) {
+      if (!shown) {
         item.pszText[0] = L'\0';
         return 0;
       }
-      const std::wstring text =
-          binx::app::WideFromUtf8(Records.Text(Rows[static_cast<std::size_t>(item.iItem)], item.iSubItem));
+      const std::wstring text = binx::app::WideFromUtf8(App.Table().Text(row, item.iSubItem));
       lstrcpynW(item.pszText, text.c_str(), item.cchTextMax);
       return 0;
     }
     case NM_CUSTOMDRAW: {
       auto& draw = reinterpret_cast<NMLVCUSTOMDRAW&>(header);
+      const std::vector<std::size_t>& rows = App.ShownRows();
       if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
-      if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.dwItemSpec < Rows.size() &&
-          Records.Marked(Rows[draw.nmcd.dwItemSpec])) {
+      if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT && draw.nmcd.dwItemSpec < rows.size() &&
+          App.Table().Marked(rows[draw.nmcd.dwItemSpec])) {
         draw.clrText = kMarkedText;
         draw.clrTextBk = kMarkedBackground;
         return CDRF_NEWFONT;
@@ -362,14 +383,15 @@ LRESULT TfrmRecords::Notified(NMHDR& header) {
     }
     case LVN_GETINFOTIPW: {
       auto& tip = reinterpret_cast<NMLVGETINFOTIPW&>(header);
-      if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= Rows.size() || tip.cchTextMax <= 0) return 0;
+      const std::vector<std::size_t>& rows = App.ShownRows();
+      if (tip.iItem < 0 || static_cast<std::size_t>(tip.iItem) >= rows.size() || tip.cchTextMax <= 0) return 0;
       // The notification names the row; the cell is the one under the pointer.
       int column = tip.iSubItem;
       LVHITTESTINFO hit{};
       GetCursorPos(&hit.pt);
       ScreenToClient(Table, &hit.pt);
       if (SendMessageW(Table, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit)) == tip.iItem) column = hit.iSubItem;
-      TipText = binx::app::WideFromUtf8(Records.ToolTip(Rows[static_cast<std::size_t>(tip.iItem)], column));
+      TipText = binx::app::WideFromUtf8(App.Table().ToolTip(rows[static_cast<std::size_t>(tip.iItem)], column));
       if (!TipText.empty()) lstrcpynW(tip.pszText, TipText.c_str(), tip.cchTextMax);
       return 0;
     }
@@ -389,6 +411,7 @@ LRESULT TfrmRecords::Notified(NMHDR& header) {
     case LVN_KEYDOWN: {
       const WORD key = reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey;
       if (key == 'C' && GetKeyState(VK_CONTROL) < 0) CopySelectedRows();
+      if (key == 'A' && GetKeyState(VK_CONTROL) < 0) SelectAll();
       if (key == VK_ESCAPE) ShowWindow(Window, SW_HIDE);
       return 0;
     }
@@ -401,8 +424,20 @@ void TfrmRecords::ApplyDpi(UINT dpi) {
   Dpi = dpi;
   Font = binx::win32::WindowFont(dpi);
   // The plot keeps the fonts it makes for itself.
-  for (const HWND control : {Shown, Count, OnlyMarked, Stopped, Empty, Table}) {
+  for (const HWND control : {Shown, Count, Impact, OnlyMarked, LoadLabel, LoadEdit, ChangeLabel, ChangeEdit, Stopped, Empty,
+                             Table, Reason}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
+  }
+  // The sign at the size of a small icon at this density.
+  if (Signs != nullptr) ImageList_Destroy(Signs);
+  const int side = Scaled(16, dpi);
+  Signs = ImageList_Create(side, side, ILC_COLOR32 | ILC_MASK, 1, 0);
+  if (Signs != nullptr) {
+    if (HICON sign = static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, side, side, LR_SHARED))) {
+      ImageList_AddIcon(Signs, sign);
+    }
+    // The list view does not own the list: it is destroyed with the window.
+    ListView_SetImageList(Table, Signs, LVSIL_SMALL);
   }
   SizeColumns();
   LayOut();
@@ -453,10 +488,33 @@ void TfrmRecords::LayOut() {
   // first open, and resizing a list view of many rows is not free.
   MoveWindow(Count, margin, y, width, line, TRUE);
   y += line + gap;
+  place(Impact, 2 * line);
   place(OnlyMarked, Scaled(17, Dpi));
+  {
+    // The thresholds on a line of their own, each label as wide as its text.
+    int x = margin;
+    const int editHeight = line + Scaled(6, Dpi);
+    const int editWidth = Scaled(56, Dpi);
+    for (const auto& [label, edit] : {std::pair{LoadLabel, LoadEdit}, std::pair{ChangeLabel, ChangeEdit}}) {
+      wchar_t text[64] = {};
+      GetWindowTextW(label, text, 64);
+      std::wstring caption = text;
+      caption.erase(std::remove(caption.begin(), caption.end(), L'&'), caption.end());
+      const int labelWidth = TextWidth(label, Font.Handle(), caption) + Scaled(6, Dpi);
+      MoveWindow(label, x, y + (editHeight - line) / 2, labelWidth, line, TRUE);
+      x += labelWidth;
+      MoveWindow(edit, x, y, editWidth, editHeight, TRUE);
+      x += editWidth + Scaled(12, Dpi);
+    }
+    // Beside them, why the focused row is marked, or why a threshold is not read.
+    MoveWindow(Reason, x, y + (editHeight - line) / 2, std::max(0, margin + width - x), line, TRUE);
+    y += editHeight + gap;
+  }
   place(Stopped, line);
   place(Empty, line);
   // The table and the plot share what is left, the plot with its change view the larger part.
+  // Never below the client area, however little room the lines above leave.
+  y = std::min(y, std::max(0, static_cast<int>(client.bottom) - margin));
   const int rest = std::max(0, static_cast<int>(client.bottom) - margin - y - gap);
   const int tableHeight = rest * 2 / 5;
   MoveWindow(Table, margin, y, width, tableHeight, TRUE);
@@ -467,15 +525,25 @@ void TfrmRecords::LayOut() {
 void TfrmRecords::SetLabel(HWND label, const std::string& text) {
   SetWindowTextW(label, binx::app::WideFromUtf8(text).c_str());
   // lblShown always has its line; the others take room only while they say something.
-  if (label != Shown) ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOWNA);
+  if (label != Shown && label != Reason && label != Impact) ShowWindow(label, text.empty() ? SW_HIDE : SW_SHOWNA);
   LayOut();
 }
 
-void TfrmRecords::ShowRows(const std::vector<std::size_t>& keepSelected, std::optional<std::size_t> keepFocused) {
-  const bool onlyMarked = SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  Rows = Records.ShownRows(SortColumn, Descending, onlyMarked);
+void TfrmRecords::ShowTexts() {
+  SetWindowTextW(Window, binx::app::WideFromUtf8(App.Title()).c_str());
+  SetLabel(Shown, App.ShownLine());
+  SetLabel(Count, App.CountLine());
+  SetLabel(Impact, App.ImpactLineText());
+  SetLabel(Stopped, App.StopLine());
+  SetLabel(Empty, App.EmptyLine());
+  SendMessageW(OnlyMarked, BM_SETCHECK, App.OnlyMarked() ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void TfrmRecords::ShowRows() {
+  ShowTexts();
   // Told of every item, the list view would visit each of many thousand rows: only a
   // selection or a focus that is there is taken away.
+  ShowingSelection = true;
   LVITEMW cleared{};
   if (SendMessageW(Table, LVM_GETSELECTEDCOUNT, 0, 0) > 0) {
     cleared.stateMask = LVIS_SELECTED;
@@ -491,31 +559,104 @@ void TfrmRecords::ShowRows(const std::vector<std::size_t>& keepSelected, std::op
   const bool visible = (GetWindowLongPtrW(Table, GWL_STYLE) & WS_VISIBLE) != 0;
   const bool hadFocus = GetFocus() == Table;
   if (visible) ShowWindow(Table, SW_HIDE);
-  SendMessageW(Table, LVM_SETITEMCOUNT, Rows.size(), 0);
+  SendMessageW(Table, LVM_SETITEMCOUNT, App.ShownRows().size(), 0);
   if (visible) ShowWindow(Table, SW_SHOWNA);
   if (hadFocus) SetFocus(Table);
+  ShowingSelection = false;
+  // Once the figures are in, every failure of a save is known.
+  if (App.Impact()) FitRewriteColumn();
+  // The first step a little after the rows are shown, so that they are painted and the keys
+  // taken first; the steps after it as fast as the timer goes.
+  if (App.ImpactPending()) SetTimer(Window, kImpactTimer, kFirstImpactStepMs, nullptr);
   ShowSortArrows();
-  if (!keepSelected.empty() || keepFocused) {
-    // Where each row now stands, to select the same records again.
-    std::vector<int> position(Records.Size(), -1);
-    for (std::size_t at = 0; at < Rows.size(); ++at) position[Rows[at]] = static_cast<int>(at);
-    LVITEMW selected{};
-    selected.stateMask = LVIS_SELECTED;
-    selected.state = LVIS_SELECTED;
-    for (const std::size_t row : keepSelected) {
-      if (row < position.size() && position[row] >= 0) {
-        SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(position[row]), reinterpret_cast<LPARAM>(&selected));
-      }
-    }
-    if (keepFocused && *keepFocused < position.size() && position[*keepFocused] >= 0) {
-      LVITEMW focused{};
-      focused.stateMask = LVIS_FOCUSED;
-      focused.state = LVIS_FOCUSED;
-      SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(position[*keepFocused]), reinterpret_cast<LPARAM>(&focused));
-      SendMessageW(Table, LVM_ENSUREVISIBLE, static_cast<WPARAM>(position[*keepFocused]), FALSE);
-    }
+  ShowSelection();
+}
+
+void TfrmRecords::ShowSelection() {
+  ShowingSelection = true;
+  LVITEMW selected{};
+  selected.stateMask = LVIS_SELECTED;
+  selected.state = LVIS_SELECTED;
+  for (const std::size_t row : App.Selected()) {
+    SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(*App.PositionOf(row)), reinterpret_cast<LPARAM>(&selected));
   }
+  // The rows in view: the current one where there is one, else the first, so that a list
+  // whose rows changed does not stay scrolled to where the old rows were.
+  if (const std::optional<std::size_t> current = App.Current()) {
+    const auto at = static_cast<WPARAM>(*App.PositionOf(*current));
+    LVITEMW focused{};
+    focused.stateMask = LVIS_FOCUSED;
+    focused.state = LVIS_FOCUSED;
+    SendMessageW(Table, LVM_SETITEMSTATE, at, reinterpret_cast<LPARAM>(&focused));
+    SendMessageW(Table, LVM_ENSUREVISIBLE, at, FALSE);
+  } else if (!App.ShownRows().empty()) {
+    SendMessageW(Table, LVM_ENSUREVISIBLE, 0, FALSE);
+  }
+  ShowingSelection = false;
   InvalidateRect(Table, nullptr, FALSE);
+  SetLabel(Reason, App.CurrentReason());
+  PlotWhenIdle();
+}
+
+void TfrmRecords::TakeSelection() {
+  if (ShowingSelection) return;
+  App.Select(SelectedRows(), FocusedRow());
+  SetLabel(Reason, App.CurrentReason());
+}
+
+void TfrmRecords::WorkOnImpact() {
+  if (!App.ImpactPending()) {
+    KillTimer(Window, kImpactTimer);
+    return;
+  }
+  const binx::ExtendedPrecisionScope precision;
+  bool done = false;
+  try {
+    // About a frame's time per step.
+    done = App.WorkOnImpact(std::chrono::milliseconds(15));
+  } catch (...) {
+    // No exception leaves a window procedure: the figures stay as they were, and the line says why.
+    KillTimer(Window, kImpactTimer);
+    SetLabel(Impact, binx::app::WithFullStop(binx::app::CurrentFailure().Message));
+    return;
+  }
+  if (!done) {
+    SetWindowTextW(Impact, binx::app::WideFromUtf8(App.ImpactLineText()).c_str());
+    SetTimer(Window, kImpactTimer, 1, nullptr);
+    return;
+  }
+  KillTimer(Window, kImpactTimer);
+  TakeSelection();
+  ShowRows();
+}
+
+void TfrmRecords::ThresholdTyped(HWND edit) {
+  wchar_t text[64] = {};
+  GetWindowTextW(edit, text, 64);
+  const std::string typed = binx::app::Utf8FromWide(text);
+  const std::string problem = edit == LoadEdit ? App.SetLoadThresholdText(typed) : App.SetChangeThresholdText(typed);
+  // The line beside the thresholds says why the text is not read.
+  SetWindowTextW(Reason, binx::app::WideFromUtf8(problem.empty() ? App.CurrentReason() : problem).c_str());
+  if (!problem.empty()) return;
+  TakeSelection();
+  ShowRows();
+}
+
+void TfrmRecords::FitRewriteColumn() {
+  // Wide enough for the longest reason a save fails that is known, so that none is cut.
+  const int wanted = TextWidth(Table, Font.Handle(), binx::app::WideFromUtf8(App.Table().WidestText(binx::app::ColRewrite))) +
+                     Scaled(12, Dpi);
+  if (SendMessageW(Table, LVM_GETCOLUMNWIDTH, binx::app::ColRewrite, 0) < wanted) {
+    SendMessageW(Table, LVM_SETCOLUMNWIDTH, binx::app::ColRewrite, wanted);
+    FillLastColumn();
+  }
+}
+
+void TfrmRecords::SelectAll() {
+  LVITEMW all{};
+  all.stateMask = LVIS_SELECTED;
+  all.state = LVIS_SELECTED;
+  SendMessageW(Table, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
   PlotWhenIdle();
 }
 
@@ -526,44 +667,39 @@ void TfrmRecords::ShowSortArrows() {
     item.mask = HDI_FORMAT;
     SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
     item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
-    if (column == SortColumn) item.fmt |= Descending ? HDF_SORTDOWN : HDF_SORTUP;
+    if (column == App.SortColumn()) item.fmt |= App.Descending() ? HDF_SORTDOWN : HDF_SORTUP;
     SendMessageW(header, HDM_SETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
   }
 }
 
-void TfrmRecords::ShowEmptyState() {
-  const bool onlyMarked = SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED;
-  SetLabel(Empty, File == nullptr ? std::string() : binx::app::EmptyTableText(Records.Listing(), onlyMarked));
-}
-
 void TfrmRecords::SortBy(int column) {
-  if (column < 0 || column >= binx::app::RecordsColumnCount) return;
-  // A second click on the same column reverses it.
-  Descending = column == SortColumn && !Descending;
-  SortColumn = column;
-  ShowRows(SelectedRows(), FocusedRow());
+  TakeSelection();
+  App.SortBy(column);
+  ShowRows();
 }
 
 std::vector<std::size_t> TfrmRecords::SelectedRows() const {
+  const std::vector<std::size_t>& shown = App.ShownRows();
   std::vector<std::size_t> rows;
   for (LRESULT at = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
-       at >= 0 && static_cast<std::size_t>(at) < Rows.size();
+       at >= 0 && static_cast<std::size_t>(at) < shown.size();
        at = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(at), LVNI_SELECTED)) {
-    rows.push_back(Rows[static_cast<std::size_t>(at)]);
+    rows.push_back(shown[static_cast<std::size_t>(at)]);
   }
   return rows;
 }
 
 std::optional<std::size_t> TfrmRecords::FocusedRow() const {
+  const std::vector<std::size_t>& shown = App.ShownRows();
   const LRESULT at = SendMessageW(Table, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED);
-  if (at < 0 || static_cast<std::size_t>(at) >= Rows.size()) return std::nullopt;
-  return Rows[static_cast<std::size_t>(at)];
+  if (at < 0 || static_cast<std::size_t>(at) >= shown.size()) return std::nullopt;
+  return shown[static_cast<std::size_t>(at)];
 }
 
 void TfrmRecords::CopySelectedRows() {
-  const std::vector<std::size_t> rows = SelectedRows();
-  if (rows.empty()) return;
-  PutOnClipboard(Window, WithCrLf(Records.TabSeparated(rows)));
+  TakeSelection();
+  const std::string text = App.SelectedText();
+  if (!text.empty()) PutOnClipboard(Window, WithCrLf(text));
 }
 
 void TfrmRecords::ShowContextMenu(LPARAM at) {
@@ -593,20 +729,13 @@ void TfrmRecords::PlotWhenIdle() {
   PlotPending = PostMessageW(Window, kPlotPending, 0, 0) != 0;
 }
 
-void TfrmRecords::PlotSelection() {
-  std::vector<std::size_t> rows;
-  const std::optional<std::size_t> focused = FocusedRow();
-  const std::vector<std::size_t> selected = SelectedRows();
-  // The focused row is the current one when it is selected; the others follow in view order.
-  if (focused && std::find(selected.begin(), selected.end(), *focused) != selected.end()) rows.push_back(*focused);
-  for (const std::size_t row : selected) {
-    if (rows.empty() || row != rows.front()) rows.push_back(row);
-  }
+void TfrmRecords::PlotIfChanged() {
+  std::vector<std::size_t> rows = App.PlotRows();
+  if (!PlotStale && rows == PlottedRows) return;
+  PlotStale = false;
+  PlottedRows = std::move(rows);
   try {
-    const binx::ExtendedPrecisionScope precision;
-    binx::app::RecordsPlot plot = binx::app::PlotOfRows(
-        File, Records.Listing(), rows,
-        binx::app::PlotSettings{ApplyCorrection, RequestedDeadTimeNs, DeadTimeTextError, DecimalSeparator});
+    binx::app::RecordsPlot plot = App.Plot();
     if (plot.Export) Plot->SetExportSource(*plot.Export);
     const std::wstring note = binx::app::WideFromUtf8(plot.Note);
     if (plot.Content) {
@@ -615,6 +744,6 @@ void TfrmRecords::PlotSelection() {
       Plot->Clear(note);
     }
   } catch (...) {
-    Plot->Clear(binx::app::WideFromUtf8(Sentence(binx::app::CurrentFailure().Message)));
+    Plot->Clear(binx::app::WideFromUtf8(binx::app::WithFullStop(binx::app::CurrentFailure().Message)));
   }
 }

@@ -5,11 +5,13 @@
 #include "window_font.h"
 #include "window_procedure.h"
 
+#include "app/main_window_model.h"
 #include "app/opened_file.h"
 #include "app/records_table.h"
-#include "core/extended_float.h"
+#include "app/records_window_model.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <array>
 #include <cstddef>
@@ -37,19 +39,25 @@ class TfrmRecords {
   TfrmRecords& operator=(const TfrmRecords&) = delete;
 
   [[nodiscard]] HWND Handle() const { return Window; }
-  // lblShown, lblCount, chkOnlyMarked, lblStopped, lblEmpty, tblRecords or pltCounts;
+  // lblShown, lblCount, lblImpact, chkOnlyMarked, edtLoadThreshold, edtChangeThreshold,
+  // lblStopped, lblEmpty, tblRecords, lblReason or pltCounts;
   // std::out_of_range for another name.
   [[nodiscard]] HWND Control(std::string_view name) const;
   [[nodiscard]] TCountPlot& CountPlot() { return *Plot; }
 
-  // The file the main window describes now, borrowed until the next call (nullptr for none),
-  // and the last completed save's output since its open (UTF-8). Called after every completed
-  // open and every save, which rewrites the image in place: a save keeps the record looked at
-  // selected, another file starts with none selected.
+  // What the main window model describes now: called after every completed open and every
+  // save, which rewrites the image in place (a save keeps the records looked at selected,
+  // another open starts with none), and after every change of the Output settings.
+  void Follow(const binx::app::MainWindowModel& main);
+  // The same from its parts: file borrowed until the next call (nullptr for none), the open
+  // revision it comes from and the last completed save's output since that open (UTF-8).
+  void ShowRecordsOf(const binx::app::OpenedFile* file, std::uint64_t openRevision,
+                     const std::optional<std::string>& savedPath);
+  // A file shown as the first of an open of its own, nothing selected (for a caller without a
+  // main window model).
   void ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath);
-  // The Output group's settings as they stand; the text is read with the decimal separator,
-  // and one that does not read as a dead time leaves the plot the stored counts and why.
-  void SetOutputSettings(bool applyCorrection, const std::string& deadTimeText);
+  void SetOutput(const binx::app::OutputSettings& settings);
+  [[nodiscard]] const binx::app::RecordsWindowModel& WindowModel() const { return App; }
 
   // Shows it, restored if minimised, in front and active; the first time beside the owner
   // within its monitor's work area.
@@ -72,14 +80,23 @@ class TfrmRecords {
   void LayOut();
   void SizeColumns();
   void FillLastColumn();
-  void ShowRows(const std::vector<std::size_t>& keepSelected, std::optional<std::size_t> keepFocused);
+  // The model's texts, rows and selection onto the controls.
+  void ShowTexts();
+  void ShowRows();
+  void ShowSelection();
+  // The list view's selection into the model.
+  void TakeSelection();
   void ShowSortArrows();
-  void ShowEmptyState();
   void SortBy(int column);
+  void SelectAll();
+  // A step of the save's figures, on a timer that comes after input and paint.
+  void WorkOnImpact();
+  void ThresholdTyped(HWND edit);
+  void FitRewriteColumn();
   void SetLabel(HWND label, const std::string& text);
   void CopySelectedRows();
   void ShowContextMenu(LPARAM at);
-  void PlotSelection();
+  void PlotIfChanged();
   void PlotWhenIdle();
   [[nodiscard]] std::vector<std::size_t> SelectedRows() const;
   [[nodiscard]] std::optional<std::size_t> FocusedRow() const;
@@ -91,23 +108,24 @@ class TfrmRecords {
   HWND Stopped = nullptr;
   HWND Empty = nullptr;
   HWND Table = nullptr;
+  HWND Reason = nullptr;
+  HWND Impact = nullptr;
+  HWND LoadLabel = nullptr;
+  HWND LoadEdit = nullptr;
+  HWND ChangeLabel = nullptr;
+  HWND ChangeEdit = nullptr;
+  HIMAGELIST Signs = nullptr;  // the warning sign of a marked row
   std::unique_ptr<TCountPlot> Plot;
   binx::win32::WindowFont Font;
   UINT Dpi = binx::win32::kDesignDpi;
   bool Placed = false;
   bool PlotPending = false;
 
-  std::string DecimalSeparator;
-  std::string GroupSeparator;
-  const binx::app::OpenedFile* File = nullptr;
-  std::filesystem::path ShownPath;  // File's path when it was last shown
-  binx::app::RecordsTable Records;
-  std::vector<std::size_t> Rows;  // the listing's rows in the order shown
-  int SortColumn = binx::app::ColRecord;
-  bool Descending = false;
-  bool ApplyCorrection = false;
-  std::optional<binx::Extended> RequestedDeadTimeNs = 0.0L;
-  std::string DeadTimeTextError;
+  binx::app::RecordsWindowModel App;
+  std::uint64_t OwnOpens = 0;            // ShowRecordsOf without a revision: counted down from the top
+  bool ShowingSelection = false;         // the list view's selection is being set from the model
+  std::vector<std::size_t> PlottedRows;  // the rows of the plot as it stands
+  bool PlotStale = true;                 // the file or the settings have changed since
   std::array<int, binx::app::RecordsColumnCount> TitleWidths{};  // each title beside the sort arrow
   std::wstring TipText;  // the last cell tooltip, which the list view reads after the notification
 };

@@ -491,6 +491,51 @@ TEST(MainWindowModelOutput, TheTypedDeadTimeSaysAtOnceWhetherASaveWouldReadIt) {
   }
 }
 
+// Every view that follows the Output group reads it from here, as the save reads it: once per
+// change of the text or the check box.
+TEST(MainWindowModelOutput, TheOutputSettingsAreReadOnceForTheSaveAndEveryView) {
+  struct Row {
+    const char* separator;
+    bool checked;
+    const char* text;
+    std::optional<long double> deadTimeNs;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {".", true, "24.7", 24.7L, ""},
+      {",", false, " 24,7 ", 24.7L, ""},
+      {".", true, "1e-3", 1e-3L, ""},
+      {",", true, "24.7", std::nullopt, "'24.7' is not a valid floating point value."},
+      {".", false, "", std::nullopt, "'' is not a valid floating point value."},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    ScriptedDialogs dialogs;
+    MainWindowModel model(dialogs, kTitle, row.separator);
+    EXPECT_EQ(model.Output(), (OutputSettings{false, 0.0L, ""}));
+    model.SetOutputChecked(row.checked);
+    model.SetOutputText(row.text);
+    EXPECT_EQ(model.Output(), (OutputSettings{row.checked, row.deadTimeNs, row.error}));
+  }
+}
+
+// A save keeps the open's revision, whatever it does to the image; only an open that completes
+// counts, the same path opened again included.
+TEST_F(MainWindowModelTest, OnlyACompletedOpenStartsAnotherOpenRevision) {
+  const std::string path = Write("run.binx", Inconsistent());
+  EXPECT_EQ(model.OpenRevision(), 0U);
+  Open(path);
+  EXPECT_EQ(model.OpenRevision(), 1U);
+  dialogs.SaveAnswers.push_back(Utf8Text(dir / "out.binx"));
+  model.ClickSave();
+  EXPECT_EQ(model.FileRevision(), 2U);
+  EXPECT_EQ(model.OpenRevision(), 1U);
+  Open(Utf8Text(dir / "missing.binx"));
+  EXPECT_EQ(model.OpenRevision(), 1U);
+  Open(path);
+  EXPECT_EQ(model.OpenRevision(), 2U);
+}
+
 TEST(MainWindowModelDrop, OnlyOneLocalFileIsTaken) {
   struct Row {
     std::vector<std::string> dropped;

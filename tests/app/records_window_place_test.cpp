@@ -56,5 +56,31 @@ TEST(FirstRecordsFrame, ClearOfTheOwnersControlsWhereTheRoomBesideThemAllows) {
   EXPECT_EQ(FirstRecordsFrame({0, 0, 1280, 800}, owner, 1170, 960, 1.5), (ScreenRect{110, 0, 1170, 800}));
 }
 
+// On a 1600 × 1000 screen the room beside a main window in the middle is a strip of 437
+// pixels: the larger place clear of the owner's controls is taken instead, and the strip only
+// where it is the larger.
+TEST(FirstRecordsFrame, TheLargerOfANarrowStripBesideTheOwnerAndThePlaceClearOfItsControls) {
+  const ScreenRect available{0, 0, 1600, 960};
+  const struct {
+    const char* name;
+    ScreenRect owner;
+    ScreenRect controls;
+    ScreenRect frame;
+  } cases[] = {
+      {"BelowTheControls", {445, 100, 710, 370}, {460, 130, 680, 300}, {445, 438, 780, 522}},
+      // Too little room below or above the controls of a tall owner: the strip, not the place
+      // beside the controls, which is the strip again over the owner's margin.
+      {"StripBesideATallOwner", {445, 100, 710, 800}, {460, 130, 680, 740}, {1163, 100, 437, 640}},
+      // Controls that fill the owner leave only the strip.
+      {"StripBesideAFullOwner", {445, 100, 710, 800}, {445, 100, 710, 800}, {1163, 100, 437, 640}},
+  };
+  for (const auto& c : cases) {
+    const ScreenRect frame = FirstRecordsFrame(available, c.owner, 780, 640, 1.0, c.controls);
+    EXPECT_EQ(frame, c.frame) << c.name << ": " << frame.X << "," << frame.Y << " " << frame.Width << "x" << frame.Height;
+  }
+  // Without the controls known, the strip beside the owner as before.
+  EXPECT_EQ(FirstRecordsFrame(available, {445, 100, 710, 370}, 780, 640), (ScreenRect{1163, 100, 437, 640}));
+}
+
 }  // namespace
 }  // namespace binx::app

@@ -5,9 +5,12 @@
 #include "ui/main_window.h"
 #include "ui/records_window.h"
 
+#include "app/main_window_model.h"
 #include "app/opened_file.h"
 #include "core/file_image.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/silent_dialogs.h"
+#include "ui/text_conversion.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -146,9 +149,14 @@ void tst_CommaLocale::recordsViewReadsTheDeadTimeWithComma() {
                                    {}};
   QWidget owner;
   auto* view = new TfrmRecords(&owner);
-  view->ShowRecordsOf(&file);
+  view->ShowRecordsOf(&file, 1);
   view->findChild<QTableView*>(QStringLiteral("tblRecords"))->selectRow(0);
-  view->SetOutputSettings(true, typed);
+  // Read once, by the main window model in the user's locale, for the save and the view.
+  binx::testing::SilentDialogs dialogs;
+  binx::app::MainWindowModel main(dialogs, "Binx-deadtime", binx::ui::ToUtf8(QLocale::system().decimalPoint()));
+  main.SetOutputChecked(true);
+  main.SetOutputText(binx::ui::ToUtf8(typed));
+  view->SetOutput(main.Output());
   QCOMPARE(view->findChild<QLabel*>(QStringLiteral("lblPlotNote"))->text(), note);
   const std::unique_ptr<PlottedCurve> saved = FindPlottedCurve(*view, "SavedSeries");
   QVERIFY(saved != nullptr);

@@ -3,10 +3,12 @@
 #include "ui/records_model.h"
 #include "ui/records_window.h"
 
+#include "app/main_window_model.h"
 #include "app/opened_file.h"
 #include "core/dead_time_rewrite.h"
 #include "core/file_image.h"
 #include "tests/support/record_builder.h"
+#include "tests/support/silent_dialogs.h"
 
 #include <QAbstractItemModel>
 #include <QAccessible>
@@ -20,6 +22,9 @@
 #include <QItemSelectionModel>
 #include <QSet>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMap>
+#include <QAbstractButton>
 #include <QTableView>
 #include <QtTest>
 
@@ -125,12 +130,26 @@ class tst_RecordsView : public QObject {
   void copyIsAnActionOfTheTableAndItsMenu();
   void accessibleNamesAndRoles();
   void identifyingColumns();
+  void tabLeavesTheTableAndEveryMnemonicIsItsOwn();
+  void showsTheModel();
+  void marksFollowTheSavesFiguresAndTheThresholds();
+  void aMarkedRowsReasonReachesAScreenReader();
+  void theRewriteColumnHoldsItsLongestReason();
 
  private:
-  void Show(const binx::app::OpenedFile& file) {
-    view_->ShowRecordsOf(&file);
+  // A file of an open of its own.
+  void Show(const binx::app::OpenedFile& file) { ShowSaved(file, ++opens_); }
+  // The file of an open as a save has rewritten it.
+  void ShowSaved(const binx::app::OpenedFile& file, std::uint64_t open) {
+    view_->ShowRecordsOf(&file, open);
     table_ = view_->findChild<QTableView*>(QStringLiteral("tblRecords"));
     QVERIFY(table_ != nullptr);
+  }
+  // The Output settings as the main window model reads them from its controls.
+  void SetOutput(bool applyCorrection, const QString& deadTimeText) {
+    main_.SetOutputChecked(applyCorrection);
+    main_.SetOutputText(deadTimeText.toStdString());
+    view_->SetOutput(main_.Output());
   }
   [[nodiscard]] QAbstractItemModel* Rows() const { return table_->model(); }
   // The survey's columns, up to the rewrite; the identifying ones have a test of their own.
@@ -156,6 +175,9 @@ class tst_RecordsView : public QObject {
   [[nodiscard]] std::unique_ptr<PlottedCurve> Series(const char* name) const { return FindPlottedCurve(*view_, name); }
   [[nodiscard]] QString PlotNote() const { return view_->findChild<QLabel*>(QStringLiteral("lblPlotNote"))->text(); }
 
+  binx::testing::SilentDialogs dialogs_;
+  binx::app::MainWindowModel main_{dialogs_, "Binx-deadtime", "."};
+  std::uint64_t opens_ = 0;
   std::unique_ptr<QWidget> owner_;
   TfrmRecords* view_ = nullptr;  // owned by owner_
   QTableView* table_ = nullptr;
@@ -257,7 +279,7 @@ void tst_RecordsView::sortsByValue() {
 
 void tst_RecordsView::filterKeepsDisagreeingRows() {
   auto* only = view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"));
-  QCOMPARE(only->text(), QStringLiteral("Only records that disagree or stop a save"));
+  QCOMPARE(only->text(), QStringLiteral("Only &marked records"));
   only->click();
   QCOMPARE(RecordNumbersShown(), (QList<int>{3, 5, 6, 7, 9, 10}));
   // The filter holds for a file shown after it was set.
@@ -289,7 +311,7 @@ void tst_RecordsView::followsShowRecordsOf() {
   SelectRecord(2);
   // A save: the rows follow the rewritten image, the record looked at stays selected.
   binx::RewriteDeadTime(held.Image, 8, true, 50.0L);
-  Show(held);
+  ShowSaved(held, opens_);
   QCOMPARE(RowTexts(1).mid(RecordsModel::ColDTenabled, 3), (QStringList{"1", "50.000", "yes"}));
   QCOMPARE(table_->currentIndex().row(), 1);
   QCOMPARE(Series("StoredSeries")->points().constLast().y(), 3333333.0);
@@ -303,7 +325,7 @@ void tst_RecordsView::followsShowRecordsOf() {
   QCOMPARE(table_->currentIndex().row(), -1);
   QCOMPARE(PlotNote(), QStringLiteral("Select a record to plot its counts."));
 
-  view_->ShowRecordsOf(nullptr);
+  view_->ShowRecordsOf(nullptr, 0);
   QCOMPARE(view_->windowTitle(), QStringLiteral("Records"));
   QCOMPARE(Rows()->rowCount(), 0);
   QCOMPARE(Series("StoredSeries")->count(), 0);
@@ -324,7 +346,7 @@ void tst_RecordsView::stopsAtADamagedHeaderWithTheReason() {
 }
 
 void tst_RecordsView::plotsStoredAndSavedCounts() {
-  view_->SetOutputSettings(true, QStringLiteral("100"));
+  SetOutput(true, QStringLiteral("100"));
   SelectRecord(3);
   // Each count at the centre of its 0.25 s channel.
   const QList<QPointF> stored = {{0.125, 0}, {0.375, 1000}, {0.625, 1000000}, {0.875, 2000000}};
@@ -343,7 +365,7 @@ void tst_RecordsView::plotsStoredAndSavedCounts() {
   QCOMPARE(Series("StoredSeries")->points(), stored);
 
   // The settings as they change: without correction the uncorrected record stays as it is.
-  view_->SetOutputSettings(false, QStringLiteral("100"));
+  SetOutput(false, QStringLiteral("100"));
   QCOMPARE(Series("SavedSeries")->points(), stored);
   QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblLargestChange"))->text(), QStringLiteral("Largest change: 0.000 %"));
 }
@@ -355,7 +377,7 @@ void tst_RecordsView::aLongRecordKeepsEveryPeakAndDip() {
   longRecord.Counts[12345] = 90000;
   const binx::app::OpenedFile file = Opened("long.binx", 8, {longRecord});
   Show(file);
-  view_->SetOutputSettings(false, QStringLiteral("0"));
+  SetOutput(false, QStringLiteral("0"));
   view_->resize(700, 600);
   view_->ShowInFront();
   QVERIFY(QTest::qWaitForWindowExposed(view_));
@@ -376,7 +398,7 @@ void tst_RecordsView::aLongRecordKeepsEveryPeakAndDip() {
 }
 
 void tst_RecordsView::overlaysTheSelectedRecords() {
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   SelectRecord(1);
   // Records 4 and 10 join record 1; the XRF record has no counts to overlay.
   for (const int number : {4, 10, 2}) {
@@ -421,7 +443,7 @@ void tst_RecordsView::emptyOrPartPlotWithItsSentence() {
   QFETCH(QString, deadTimeText);
   QFETCH(int, storedPoints);
   QFETCH(QString, note);
-  view_->SetOutputSettings(true, deadTimeText);
+  SetOutput(true, deadTimeText);
   SelectRecord(record);
   QCOMPARE(PlotNote(), note);
   QCOMPARE(Series("StoredSeries")->count(), storedPoints);
@@ -436,7 +458,7 @@ void tst_RecordsView::roiRecordsAreListedWithoutAPlot() {
   QCOMPARE(Rows()->rowCount(), 3);
   QCOMPARE(RowTexts(1), (QStringList{"2", "515", "ROI", "2", "1", "24.700", "-", "-"}));
   QCOMPARE(RowTexts(2), (QStringList{"3", "2030", "1 OSL", "2", "0", "0.000", "no", "yes"}));
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   SelectRecord(2);
   QCOMPARE(PlotNote(), QStringLiteral("Record 2 is ROI: region definitions, no counts."));
   QCOMPARE(Series("StoredSeries")->count(), 0);
@@ -460,7 +482,7 @@ void tst_RecordsView::saysWhatItShows() {
   QCOMPARE(view_->windowTitle(), QStringLiteral("Records of known.binx"));
   QCOMPARE(text("lblShown"), QStringLiteral("The file /data/runs/known.binx as opened."));
   QCOMPARE(text("lblCount"), QStringLiteral("4 of 10 records disagree with record 1; 2 stop a save"));
-  view_->ShowRecordsOf(&file_, std::string("/data/out/known_DTmod.binx"));
+  view_->ShowRecordsOf(&file_, opens_, std::string("/data/out/known_DTmod.binx"));
   QCOMPARE(view_->windowTitle(), QStringLiteral("Records as saved to known_DTmod.binx"));
   QCOMPARE(text("lblShown"),
            QStringLiteral("The records as saved to /data/out/known_DTmod.binx, which the next save starts from."));
@@ -475,7 +497,8 @@ void tst_RecordsView::saysWhatItShows() {
   view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"))->click();
   QCOMPARE(Rows()->rowCount(), 0);
   QVERIFY(!empty->isHidden());
-  QCOMPARE(empty->text(), QStringLiteral("No record is shown: none disagrees with record 1 or stops a save."));
+  QCOMPARE(empty->text(), QStringLiteral("No record is shown: none disagrees with record 1, stops a save, changes a count "
+                                         "by 1 % or more or loads a channel to 0.5 or more."));
   Show(file_);
   QVERIFY(empty->isHidden());
 }
@@ -483,17 +506,17 @@ void tst_RecordsView::saysWhatItShows() {
 void tst_RecordsView::rewriteColumnFollowsTheOutputSettings() {
   // Record 3 holds 2·10^6 counts in a quarter of a second: at 1000 ns its correction fails.
   const QModelIndex bright = Rows()->index(2, RecordsModel::ColRewrite);
-  view_->SetOutputSettings(true, QStringLiteral("1000"));
+  SetOutput(true, QStringLiteral("1000"));
   QCOMPARE(bright.data().toString(), QStringLiteral("Corrected count out of range in record 3"));
   QCOMPARE(bright.data(Qt::ToolTipRole).toString(),
            QStringLiteral("Its DTenabled and dead time, 0 and 0.000 ns, differ from those of the reference, record 1: "
                           "1 and 24.700 ns.\n"
                           "A save with the Output settings as they stand fails on it: Corrected count out of range in record 3."));
   QCOMPARE(Rows()->index(0, RecordsModel::ColRewrite).data().toString(), QStringLiteral("yes"));
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   QCOMPARE(bright.data().toString(), QStringLiteral("yes"));
   // A file shown afterwards is tried with the settings as they stand.
-  view_->SetOutputSettings(true, QStringLiteral("1000"));
+  SetOutput(true, QStringLiteral("1000"));
   Show(file_);
   QCOMPARE(Rows()->index(2, RecordsModel::ColRewrite).data().toString(),
            QStringLiteral("Corrected count out of range in record 3"));
@@ -502,11 +525,11 @@ void tst_RecordsView::rewriteColumnFollowsTheOutputSettings() {
 void tst_RecordsView::legendSaysHowTheSavedCountsAreComputed() {
   QCOMPARE(Series("StoredSeries")->name(), QStringLiteral("as stored"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved, uncorrected"));
-  view_->SetOutputSettings(true, QStringLiteral("24.7"));
+  SetOutput(true, QStringLiteral("24.7"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved with 24.7 ns"));
-  view_->SetOutputSettings(true, QStringLiteral("x"));
+  SetOutput(true, QStringLiteral("x"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved"));
-  view_->SetOutputSettings(false, QStringLiteral("24.7"));
+  SetOutput(false, QStringLiteral("24.7"));
   QCOMPARE(Series("SavedSeries")->name(), QStringLiteral("as saved, uncorrected"));
 }
 
@@ -566,7 +589,9 @@ void tst_RecordsView::opensBesideItsOwnerAndEscapeClosesIt() {
   // Owned: its window stands in front of the owner's, with no task-bar entry of its own.
   QCOMPARE(view_->windowHandle()->transientParent(), owner_->windowHandle());
   QVERIFY(!view_->frameGeometry().intersects(owner_->frameGeometry()));
-  QVERIFY(view_->screen()->availableGeometry().contains(view_->frameGeometry()));
+  QVERIFY2(view_->screen()->availableGeometry().contains(view_->frameGeometry()),
+           qPrintable(QStringLiteral("%1x%2 at %3,%4 min %5x%6").arg(view_->frameGeometry().width()).arg(view_->frameGeometry().height())
+                          .arg(view_->x()).arg(view_->y()).arg(view_->minimumSizeHint().width()).arg(view_->minimumSizeHint().height())));
   QTest::keyClick(view_, Qt::Key_Escape);
   QVERIFY(!view_->isVisible());
   QVERIFY(owner_->isVisible());
@@ -640,6 +665,92 @@ void tst_RecordsView::identifyingColumns() {
     QCOMPARE(RecordNumbersShown(), (QList<int>{3, 2, 1}));
     table_->sortByColumn(RecordsModel::ColRecord, Qt::AscendingOrder);
   }
+}
+
+void tst_RecordsView::tabLeavesTheTableAndEveryMnemonicIsItsOwn() {
+  view_->ShowInFront();
+  QVERIFY(QTest::qWaitForWindowExposed(view_));
+  for (const Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier)}) {
+    table_->setFocus();
+    QTRY_VERIFY(table_->hasFocus());
+    QTest::keyClick(table_, Qt::Key_Tab, modifiers);
+    QVERIFY2(!table_->hasFocus(), qPrintable(QString::number(int(modifiers))));
+  }
+  // Every letter after an & once in the window, the plot's included.
+  QMap<QChar, QString> letters;
+  const auto take = [&](const QString& text) {
+    const qsizetype at = text.indexOf(QLatin1Char('&'));
+    if (at < 0 || at + 1 >= text.size()) return;
+    const QChar letter = text[at + 1].toLower();
+    QVERIFY2(!letters.contains(letter), qPrintable(text + QStringLiteral(" and ") + letters.value(letter)));
+    letters.insert(letter, text);
+  };
+  for (const QAbstractButton* button : view_->findChildren<QAbstractButton*>()) take(button->text());
+  for (const QLabel* label : view_->findChildren<QLabel*>()) {
+    if (label->buddy() != nullptr) take(label->text());
+  }
+  QVERIFY(letters.contains(QLatin1Char('m')));
+  QVERIFY(letters.contains(QLatin1Char('d')));
+  QVERIFY(letters.contains(QLatin1Char('h')));
+  QCOMPARE(view_->findChild<QLineEdit*>(QStringLiteral("edtLoadThreshold"))->text(), QStringLiteral("0.5"));
+  QCOMPARE(view_->findChild<QLineEdit*>(QStringLiteral("edtChangeThreshold"))->text(), QStringLiteral("1"));
+}
+
+// The window draws the model: its rows in the model's order, its selection and its lines.
+void tst_RecordsView::showsTheModel() {
+  table_->sortByColumn(RecordsModel::ColDeadTime, Qt::DescendingOrder);
+  SelectRecord(3);
+  table_->selectionModel()->select(Rows()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  const binx::app::RecordsWindowModel& model = view_->WindowModel();
+  QCOMPARE(static_cast<std::size_t>(Rows()->rowCount()), model.ShownRows().size());
+  for (int r = 0; r < Rows()->rowCount(); ++r) {
+    QCOMPARE(Rows()->index(r, RecordsModel::ColRecord).data().toString(),
+             QString::fromStdString(model.Table().Text(model.ShownRows()[static_cast<std::size_t>(r)], RecordsModel::ColRecord)));
+  }
+  QCOMPARE(model.Selected().size(), std::size_t{2});
+  QCOMPARE(model.Current(), std::optional<std::size_t>(2));
+  QCOMPARE(view_->windowTitle(), QString::fromStdString(model.Title()));
+  QCOMPARE(view_->findChild<QLabel*>(QStringLiteral("lblCount"))->text(), QString::fromStdString(model.CountLine()));
+}
+
+// Worked out in the window's idle time: the line above the table answers the question, and
+// a threshold typed marks the rows whose figures reach it.
+void tst_RecordsView::marksFollowTheSavesFiguresAndTheThresholds() {
+  SetOutput(true, QStringLiteral("24.7"));
+  auto* impact = view_->findChild<QLabel*>(QStringLiteral("lblImpact"));
+  QTRY_VERIFY(!view_->WindowModel().ImpactPending());
+  QCOMPARE(impact->text(), QString::fromStdString(view_->WindowModel().ImpactLineText()));
+  QVERIFY(impact->text().startsWith(QStringLiteral("Correcting with 24.7 ns instead of as stored")));
+  view_->findChild<QCheckBox*>(QStringLiteral("chkOnlyMarked"))->click();
+  const QList<int> byDeadTimes = RecordNumbersShown();
+  QVERIFY(!byDeadTimes.contains(1));
+  auto* change = view_->findChild<QLineEdit*>(QStringLiteral("edtChangeThreshold"));
+  change->setText(QStringLiteral("0"));
+  QVERIFY(RecordNumbersShown().size() > byDeadTimes.size());
+  // The view was told: its rows are the model's.
+  QCOMPARE(table_->verticalHeader()->count(), Rows()->rowCount());
+  change->setText(QStringLiteral("x"));
+  QVERIFY(!change->toolTip().isEmpty());
+  change->setText(QStringLiteral("1"));
+  QVERIFY(change->toolTip().isEmpty());
+  QCOMPARE(RecordNumbersShown(), byDeadTimes);
+}
+
+void tst_RecordsView::aMarkedRowsReasonReachesAScreenReader() {
+  QCOMPARE(Rows()->index(2, RecordsModel::ColDeadTime).data(Qt::AccessibleDescriptionRole).toString(),
+           QStringLiteral("Marked. Its DTenabled and dead time, 0 and 0.000 ns, differ from those of the reference, "
+                          "record 1: 1 and 24.700 ns."));
+  QVERIFY(!Rows()->index(0, RecordsModel::ColDeadTime).data(Qt::AccessibleDescriptionRole).isValid());
+}
+
+// Once the save's figures say where it fails, the rewrite column is as wide as the longest
+// reason, so that none is cut.
+void tst_RecordsView::theRewriteColumnHoldsItsLongestReason() {
+  SetOutput(true, QStringLiteral("1000"));
+  QTRY_VERIFY(!view_->WindowModel().ImpactPending());
+  const QString longest = QStringLiteral("Corrected count out of range in record 3");
+  QCOMPARE(Rows()->index(2, RecordsModel::ColRewrite).data().toString(), longest);
+  QVERIFY(table_->horizontalHeader()->sectionSize(RecordsModel::ColRewrite) > table_->fontMetrics().horizontalAdvance(longest));
 }
 
 QTEST_MAIN(tst_RecordsView)

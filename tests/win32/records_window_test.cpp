@@ -47,13 +47,6 @@ const std::wstring kTitles =
     L"record\toffset\ttype\tpoints\tDTenabled\tdead time (ns)\tagrees\trewrite\tposition\trun\tset\tgrain\tsample"
     L"\tlight source\tpower (%)\tchannel time (s)\tpeak rate (cps)\tdead fraction stored\tdead fraction new"
     L"\tlargest change (%)\tsummed change (%)";
-// The stimulation Identified() gives every row, and the save's figures the window is given none of.
-const std::wstring kStimulation = L"\t4 blue diodes\t90\t-\t-\t-\t-\t-\t-";
-
-std::vector<std::wstring> Stimulated(std::vector<std::wstring> texts) {
-  for (const wchar_t* cell : {L"4 blue diodes", L"90", L"-", L"-", L"-", L"-", L"-", L"-"}) texts.push_back(cell);
-  return texts;
-}
 
 RecordFields Identified(RecordFields fields) {
   fields.Position = 12;
@@ -104,7 +97,8 @@ class RecordsWindow : public ::testing::Test {
     ASSERT_NE(Form->RecordsWindow(), nullptr);
     // The open refuses a file with a NaN dead time ("Invalid floating point operation."), so
     // the records of every kind are handed to the window as the main window hands it a file.
-    Records().ShowRecordsOf(&Known, std::nullopt);
+    // An open of its own, which no open of the main window's is.
+    Records().ShowRecordsOf(&Known, ~std::uint64_t{0}, std::nullopt);
     Pump();
   }
   void TearDown() override {
@@ -139,6 +133,14 @@ class RecordsWindow : public ::testing::Test {
     SetKeyboardState(keys);
   }
 
+  // The save's figures are worked out on the window's timer.
+  void WaitForFigures() {
+    for (int wait = 0; wait < 400 && Records().WindowModel().ImpactPending(); ++wait) {
+      Sleep(5);
+      Pump();
+    }
+    ASSERT_FALSE(Records().WindowModel().ImpactPending());
+  }
   TfrmRecords& Records() { return *Form->RecordsWindow(); }
   HWND Control(const char* name) { return Records().Control(name); }
   HWND Table() { return Control("tblRecords"); }
@@ -153,10 +155,31 @@ class RecordsWindow : public ::testing::Test {
     SendMessageW(Table(), LVM_GETITEMTEXTW, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&cell));
     return text;
   }
+  // The survey's and the identifying columns; the save's figures have tests of their own.
   std::vector<std::wstring> RowTexts(int item) {
     std::vector<std::wstring> texts;
-    for (int column = 0; column < binx::app::RecordsColumnCount; ++column) texts.push_back(Cell(item, column));
+    for (int column = 0; column <= binx::app::ColSample; ++column) texts.push_back(Cell(item, column));
     return texts;
+  }
+  // Each line of a copy cut after its sample column.
+  static std::wstring UpToSample(const std::wstring& text) {
+    std::wstring cut;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      const std::size_t end = text.find(L"\r\n", at);
+      const std::wstring line = text.substr(at, end == std::wstring::npos ? std::wstring::npos : end - at);
+      // The tab after the sample's field, the ColSample + 1st of the line.
+      std::size_t tab = std::wstring::npos;
+      for (int seen = 0, from = 0; seen <= binx::app::ColSample; ++seen) {
+        tab = line.find(L'\t', static_cast<std::size_t>(from));
+        if (tab == std::wstring::npos) break;
+        from = static_cast<int>(tab) + 1;
+      }
+      cut += line.substr(0, tab) + L"\r\n";
+      if (end == std::wstring::npos) break;
+      at = end + 2;
+    }
+    return cut;
   }
   int ItemCount() { return static_cast<int>(SendMessageW(Table(), LVM_GETITEMCOUNT, 0, 0)); }
   // The record numbers in the order the table shows them.
@@ -246,7 +269,7 @@ TEST_F(RecordsWindow, IsAWindowOfItsOwnInFrontOfTheMainWindow) {
   EXPECT_EQ(probe::Text(window), L"Records of known.binx");
   EXPECT_THAT(probe::Text(Control("lblShown")), StartsWith(L"The file "));
   EXPECT_THAT(probe::Text(Control("lblShown")), EndsWith(L"\\known.binx as opened."));
-  EXPECT_EQ(probe::Text(Control("chkOnlyMarked")), L"Only records that disagree or stop a save");
+  EXPECT_EQ(probe::Text(Control("chkOnlyMarked")), L"Only &marked records");
   EXPECT_EQ(probe::ClassName(Table()), L"SysListView32");
   EXPECT_TRUE(probe::HasStyle(Table(), LVS_REPORT | LVS_OWNERDATA));
   EXPECT_FALSE(probe::HasStyle(Table(), LVS_SINGLESEL));
@@ -263,13 +286,13 @@ struct RowCase {
 void PrintTo(const RowCase& row, std::ostream* out) { *out << "item " << row.Item; }
 
 const RowCase kRowCases[] = {
-    {0, Stimulated({L"1", L"0", L"1 OSL", L"2", L"1", L"24.700", L"ref", L"yes", L"12", L"3", L"1", L"0", L"Qz"})},
-    {2, Stimulated({L"3", L"1030", L"1 OSL", L"2", L"1", L"3.500", L"no", L"yes", L"12", L"3", L"1", L"0", L"Qz"})},
-    {3, Stimulated({L"4", L"1545", L"1 OSL", L"2", L"1", L"nan", L"no", L"Invalid floating point operation", L"12", L"3", L"1",
-         L"0", L"Qz"})},
-    {4, Stimulated({L"5", L"2060", L"0 TL", L"2", L"1", L"24.700", L"yes", L"cannot compute channel time: division by zero",
-         L"12", L"3", L"1", L"0", L"Qz"})},
-    {5, Stimulated({L"6", L"2575", L"13 XRF", L"2", L"1", L"5.000", L"-", L"-", L"12", L"3", L"1", L"0", L"Qz"})},
+    {0, {L"1", L"0", L"1 OSL", L"2", L"1", L"24.700", L"ref", L"yes", L"12", L"3", L"1", L"0", L"Qz"}},
+    {2, {L"3", L"1030", L"1 OSL", L"2", L"1", L"3.500", L"no", L"yes", L"12", L"3", L"1", L"0", L"Qz"}},
+    {3, {L"4", L"1545", L"1 OSL", L"2", L"1", L"nan", L"no", L"Invalid floating point operation", L"12", L"3", L"1",
+         L"0", L"Qz"}},
+    {4, {L"5", L"2060", L"0 TL", L"2", L"1", L"24.700", L"yes", L"cannot compute channel time: division by zero",
+         L"12", L"3", L"1", L"0", L"Qz"}},
+    {5, {L"6", L"2575", L"13 XRF", L"2", L"1", L"5.000", L"-", L"-", L"12", L"3", L"1", L"0", L"Qz"}},
 };
 
 class RecordsRows : public RecordsWindow, public ::testing::WithParamInterface<RowCase> {};
@@ -326,6 +349,114 @@ TEST_F(RecordsWindow, MarkedRowsAreAmberWithBlackText) {
   EXPECT_THAT(std::wstring(tip), HasSubstr(L"It stops every save: cannot compute channel time: division by zero."));
 }
 
+// Nothing depends on a tooltip, which Wine does not show for rows: a marked row carries the
+// warning sign, and the line beside the thresholds says why the focused row is marked.
+TEST_F(RecordsWindow, MarkedRowsCarryASignAndTheFocusedRowsReasonIsInALineOfItsOwn) {
+  const auto image = [this](int item, int column) {
+    LVITEMW cell{};
+    cell.mask = LVIF_IMAGE;
+    cell.iItem = item;
+    cell.iSubItem = column;
+    cell.iImage = -99;
+    NMLVDISPINFOW info{};
+    info.hdr.hwndFrom = Table();
+    info.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(Table()));
+    info.hdr.code = LVN_GETDISPINFOW;
+    info.item = cell;
+    SendMessageW(Records().Handle(), WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+    return info.item.iImage;
+  };
+  std::vector<std::wstring> signed_;
+  for (int item = 0; item < ItemCount(); ++item) {
+    if (image(item, binx::app::ColRecord) == 0) signed_.push_back(Cell(item, binx::app::ColRecord));
+    EXPECT_EQ(image(item, binx::app::ColDeadTime), I_IMAGENONE);
+  }
+  EXPECT_THAT(signed_, ElementsAre(L"3", L"4", L"5"));
+  const HIMAGELIST signs = ListView_GetImageList(Table(), LVSIL_SMALL);
+  ASSERT_NE(signs, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(signs), 1);
+
+  Select({4}, 4);
+  EXPECT_EQ(probe::Text(Control("lblReason")),
+            L"Record 5: It stops every save: cannot compute channel time: division by zero.");
+  Select({1}, 1);
+  EXPECT_EQ(probe::Text(Control("lblReason")), L"");
+}
+
+TEST_F(RecordsWindow, CtrlASelectsEveryRowAndThePlotOverlaysThem) {
+  Select({0}, 0);
+  SetFocus(Table());
+  SetControlKey(true);
+  Key('A');
+  SetControlKey(false);
+  EXPECT_EQ(SendMessageW(Table(), LVM_GETSELECTEDCOUNT, 0, 0), ItemCount());
+  EXPECT_EQ(Records().WindowModel().Selected().size(), static_cast<std::size_t>(ItemCount()));
+}
+
+// After the filter changes, the list shows its first rows or the focused one, not the place
+// the old rows were scrolled to.
+TEST_F(RecordsWindow, TheFilterScrollsToTheFocusedRowOrTheTop) {
+  // Every other record disagrees: 200 of 400 are marked.
+  std::vector<RecordFields> many(400, Osl({1, 2}, 1, kDeadTime));
+  for (std::size_t i = 1; i < many.size(); i += 2) many[i] = Osl({1, 2}, 0, 0.0F);
+  Open(BuildFile(8, many));
+  SendMessageW(Table(), LVM_ENSUREVISIBLE, 399, FALSE);
+  Pump();
+  ASSERT_GT(SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0), 300);
+  SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(ItemCount(), 200);
+  EXPECT_EQ(SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0), 0);
+  // Back to every row, with the focused marked row in sight.
+  Select({150}, 150);
+  SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
+  Pump();
+  EXPECT_EQ(Cell(301, binx::app::ColRecord), L"302");
+  const LRESULT top = SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0);
+  const LRESULT perPage = SendMessageW(Table(), LVM_GETCOUNTPERPAGE, 0, 0);
+  EXPECT_LE(top, 301);
+  EXPECT_GT(top + perPage, 301);
+}
+
+// The save's figures are worked out on the window's timer: the line above the table answers
+// the question, and a threshold typed marks the rows whose figures reach it.
+TEST_F(RecordsWindow, TheImpactLineAndTheThresholdsFollowTheModel) {
+  SendMessageW(Form->Control("chkDTenabledOut"), BM_CLICK, 0, 0);
+  SendMessageW(Form->Control("edtDT_Out"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"24.7"));
+  WaitForFigures();
+  EXPECT_EQ(probe::Text(Control("lblImpact")), WideFromUtf8(Records().WindowModel().ImpactLineText()));
+  EXPECT_THAT(probe::Text(Control("lblImpact")), StartsWith(L"Correcting with 24.7 ns instead of as stored"));
+  EXPECT_EQ(probe::Text(Control("edtLoadThreshold")), L"0.5");
+  SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
+  Pump();
+  const int byDeadTimes = ItemCount();
+  SendMessageW(Control("edtChangeThreshold"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"0"));
+  Pump();
+  EXPECT_GT(ItemCount(), byDeadTimes);
+  SendMessageW(Control("edtChangeThreshold"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"x"));
+  Pump();
+  EXPECT_EQ(probe::Text(Control("lblReason")), L"'x' is not a change in per cent from 0 up.");
+  SendMessageW(Control("edtChangeThreshold"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"1"));
+  Pump();
+  EXPECT_EQ(ItemCount(), byDeadTimes);
+}
+
+// The window draws the model: its rows in the model's order, its selection and its texts.
+TEST_F(RecordsWindow, ShowsTheModel) {
+  ClickTitle(binx::app::ColDeadTime);
+  Select({0, 2}, 2);
+  const binx::app::RecordsWindowModel& model = Records().WindowModel();
+  ASSERT_EQ(static_cast<std::size_t>(ItemCount()), model.ShownRows().size());
+  for (std::size_t at = 0; at < model.ShownRows().size(); ++at) {
+    EXPECT_EQ(Cell(static_cast<int>(at), binx::app::ColRecord),
+              WideFromUtf8(model.Table().Text(model.ShownRows()[at], binx::app::ColRecord)));
+  }
+  EXPECT_THAT(model.Selected(), ElementsAre(model.ShownRows()[0], model.ShownRows()[2]));
+  EXPECT_EQ(model.Current(), model.ShownRows()[2]);
+  EXPECT_EQ(probe::Text(Records().Handle()), WideFromUtf8(model.Title()));
+  EXPECT_EQ(probe::Text(Control("lblCount")), WideFromUtf8(model.CountLine()));
+}
+
 // Clicks on column titles and the order they leave.
 struct SortCase {
   const char* Name;
@@ -360,7 +491,9 @@ INSTANTIATE_TEST_SUITE_P(Known, RecordsSorted, ::testing::ValuesIn(kSortCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RecordsWindow, FilterKeepsTheMarkedRowsAndTheCountLineSaysHowMany) {
-  EXPECT_EQ(probe::Text(Control("lblCount")), L"2 of 7 records disagree with record 1; 1 stops a save");
+  // With the save's figures in, every reason a save stops is counted.
+  WaitForFigures();
+  EXPECT_EQ(probe::Text(Control("lblCount")), L"2 of 7 records disagree with record 1; 2 stop a save");
   EXPECT_FALSE(IsWindowVisible(Control("lblEmpty")));
   SendMessageW(Control("chkOnlyMarked"), BM_CLICK, 0, 0);
   Pump();
@@ -380,7 +513,8 @@ TEST_F(RecordsWindow, CountLineGroupsThousandsAndTheEmptyTableSaysWhy) {
   Pump();
   EXPECT_EQ(ItemCount(), 0);
   EXPECT_TRUE(IsWindowVisible(Control("lblEmpty")));
-  EXPECT_EQ(probe::Text(Control("lblEmpty")), L"No record is shown: none disagrees with record 1 or stops a save.");
+  EXPECT_EQ(probe::Text(Control("lblEmpty")), L"No record is shown: none disagrees with record 1, stops a save, changes a "
+                                              L"count by 1 % or more or loads a channel to 0.5 or more.");
 }
 
 TEST_F(RecordsWindow, CtrlCCopiesTheSelectedRowsInViewOrderWithWindowsLineEnds) {
@@ -390,9 +524,9 @@ TEST_F(RecordsWindow, CtrlCCopiesTheSelectedRowsInViewOrderWithWindowsLineEnds) 
   SetControlKey(true);
   Key('C');
   SetControlKey(false);
-  EXPECT_EQ(ClipboardText(), kTitles + L"\r\n" +
-                                 L"3\t1030\t1 OSL\t2\t1\t3.500\tno\tyes\t12\t3\t1\t0\tQz" + kStimulation + L"\r\n" +
-                                 L"6\t2575\t13 XRF\t2\t1\t5.000\t-\t-\t12\t3\t1\t0\tQz" + kStimulation + L"\r\n");
+  EXPECT_EQ(UpToSample(ClipboardText()), UpToSample(kTitles) +
+                                 L"3\t1030\t1 OSL\t2\t1\t3.500\tno\tyes\t12\t3\t1\t0\tQz\r\n"
+                                 L"6\t2575\t13 XRF\t2\t1\t5.000\t-\t-\t12\t3\t1\t0\tQz\r\n");
 }
 
 TEST_F(RecordsWindow, TheContextMenusCopyPutsTheSameRowsOnTheClipboard) {
@@ -410,9 +544,9 @@ TEST_F(RecordsWindow, TheContextMenusCopyPutsTheSameRowsOnTheClipboard) {
   SendMessageW(Records().Handle(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Table()),
                MAKELPARAM(place.left + 20, place.top + 40));
   Pump();
-  EXPECT_EQ(ClipboardText(), kTitles + L"\r\n" +
+  EXPECT_EQ(UpToSample(ClipboardText()), UpToSample(kTitles) +
                                  L"5\t2060\t0 TL\t2\t1\t24.700\tyes\tcannot compute channel time: division by zero"
-                                 L"\t12\t3\t1\t0\tQz" + kStimulation + L"\r\n");
+                                 L"\t12\t3\t1\t0\tQz\r\n");
 }
 
 TEST_F(RecordsWindow, EscapeAndClosingOnlyHideIt) {
