@@ -301,18 +301,25 @@ std::optional<double> ThresholdOf(std::string_view text, std::string_view separa
   return static_cast<double>(*value);
 }
 
+// Appended piece by piece: g++ 12 at -O3 takes "'" + std::string(text) for an overlapping copy.
+std::string RefusedThreshold(std::string_view text, std::string_view what) {
+  std::string message = "'";
+  message.append(text).append("' is not ").append(what).append(" from 0 up.");
+  return message;
+}
+
 }  // namespace
 
 std::string RecordsWindowModel::SetLoadThresholdText(std::string_view text) {
   const std::optional<double> value = ThresholdOf(text, DecimalSeparator);
-  if (!value) return "'" + std::string(text) + "' is not a load from 0 up.";
+  if (!value) return RefusedThreshold(text, "a load");
   SetThresholds({*value, Limits.ChangePercent});
   return {};
 }
 
 std::string RecordsWindowModel::SetChangeThresholdText(std::string_view text) {
   const std::optional<double> value = ThresholdOf(text, DecimalSeparator);
-  if (!value) return "'" + std::string(text) + "' is not a change in per cent from 0 up.";
+  if (!value) return RefusedThreshold(text, "a change in per cent");
   SetThresholds({Limits.Load, *value});
   return {};
 }
