@@ -27,6 +27,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -198,7 +199,7 @@ TfrmRecords::TfrmRecords(QWidget* owner)
 
   connect(chkOnlyMarked, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyMarkedToggled);
   connect(Model, &RecordsModel::AboutToSort, this, &TfrmRecords::TakeSelection);
-  connect(Model, &RecordsModel::Sorted, this, &TfrmRecords::ShowSelection);
+  connect(Model, &RecordsModel::Sorted, this, [this] { ShowSelection(); });
   // Each step of a click is taken as it comes; the plot is drawn again only where its rows
   // differ, so a step that leaves them as they were costs nothing.
   connect(tblRecords->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmRecords::TakeSelection);
@@ -238,8 +239,11 @@ void TfrmRecords::WorkOnImpact() {
   // About a frame's time per step.
   if (App.WorkOnImpact(std::chrono::milliseconds(15))) {
     tmrImpact->stop();
+    // The figures come in while the user may be scrolling through the rows: the same rows stay
+    // where they are; rows the marks bring or take away are shown from the current one.
+    const bool sameRows = static_cast<std::size_t>(tblRecords->verticalHeader()->count()) == App.ShownRows().size();
     TakeSelection();
-    ShowRows();
+    ShowRows(sameRows);
   } else {
     lblImpact->setText(binx::ui::FromUtf8(App.ImpactLineText()));
   }
@@ -280,9 +284,11 @@ void TfrmRecords::ShowTexts() {
   pltCounts->SetSavedLegend(binx::ui::FromUtf8(App.SavedLegendText()));
 }
 
-void TfrmRecords::ShowRows() {
+void TfrmRecords::ShowRows(bool keepScroll) {
   ShowTexts();
+  const int scrolled = tblRecords->verticalScrollBar()->value();
   Model->ShowRows();
+  if (keepScroll) tblRecords->verticalScrollBar()->setValue(scrolled);
   // Once the figures are in, every failure of a save is known.
   if (App.Impact()) FitRewriteColumn();
   if (App.ImpactPending() && !tmrImpact->isActive()) tmrImpact->start();
@@ -292,10 +298,10 @@ void TfrmRecords::ShowRows() {
     const QSignalBlocker quiet(header);
     header->setSortIndicator(App.SortColumn(), order);
   }
-  ShowSelection();
+  ShowSelection(keepScroll);
 }
 
-void TfrmRecords::ShowSelection() {
+void TfrmRecords::ShowSelection(bool keepScroll) {
   ShowingSelection = true;
   QItemSelectionModel* selection = tblRecords->selectionModel();
   // Runs of neighbouring rows as one range each: a selection of every one of 33,120 rows is
@@ -315,7 +321,7 @@ void TfrmRecords::ShowSelection() {
   if (const std::optional<std::size_t> current = App.Current()) {
     const QModelIndex index = Model->index(static_cast<int>(*App.PositionOf(*current)), 0);
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
-    tblRecords->scrollTo(index);
+    if (!keepScroll) tblRecords->scrollTo(index);
   } else {
     selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
   }

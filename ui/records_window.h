@@ -67,8 +67,10 @@ class TfrmRecords : public QWidget {
   void PlaceBesideOwner();
   // The model's texts, rows and selection onto the controls.
   void ShowTexts();
-  void ShowRows();
-  void ShowSelection();
+  // keepScroll: the rows stay where the user scrolled them (the figures have come in); otherwise
+  // the current row is brought into view.
+  void ShowRows(bool keepScroll = false);
+  void ShowSelection(bool keepScroll = false);
   // The view's selection into the model, and the plot when its rows have changed.
   void TakeSelection();
   void PlotIfChanged();

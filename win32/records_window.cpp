@@ -539,7 +539,7 @@ void TfrmRecords::ShowTexts() {
   SendMessageW(OnlyMarked, BM_SETCHECK, App.OnlyMarked() ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void TfrmRecords::ShowRows() {
+void TfrmRecords::ShowRows(bool keepScroll) {
   ShowTexts();
   // Told of every item, the list view would visit each of many thousand rows: only a
   // selection or a focus that is there is taken away.
@@ -559,7 +559,7 @@ void TfrmRecords::ShowRows() {
   const bool visible = (GetWindowLongPtrW(Table, GWL_STYLE) & WS_VISIBLE) != 0;
   const bool hadFocus = GetFocus() == Table;
   if (visible) ShowWindow(Table, SW_HIDE);
-  SendMessageW(Table, LVM_SETITEMCOUNT, App.ShownRows().size(), 0);
+  SendMessageW(Table, LVM_SETITEMCOUNT, App.ShownRows().size(), keepScroll ? LVSICF_NOSCROLL : 0);
   if (visible) ShowWindow(Table, SW_SHOWNA);
   if (hadFocus) SetFocus(Table);
   ShowingSelection = false;
@@ -569,10 +569,10 @@ void TfrmRecords::ShowRows() {
   // taken first; the steps after it as fast as the timer goes.
   if (App.ImpactPending()) SetTimer(Window, kImpactTimer, kFirstImpactStepMs, nullptr);
   ShowSortArrows();
-  ShowSelection();
+  ShowSelection(keepScroll);
 }
 
-void TfrmRecords::ShowSelection() {
+void TfrmRecords::ShowSelection(bool keepScroll) {
   ShowingSelection = true;
   LVITEMW selected{};
   selected.stateMask = LVIS_SELECTED;
@@ -588,8 +588,8 @@ void TfrmRecords::ShowSelection() {
     focused.stateMask = LVIS_FOCUSED;
     focused.state = LVIS_FOCUSED;
     SendMessageW(Table, LVM_SETITEMSTATE, at, reinterpret_cast<LPARAM>(&focused));
-    SendMessageW(Table, LVM_ENSUREVISIBLE, at, FALSE);
-  } else if (!App.ShownRows().empty()) {
+    if (!keepScroll) SendMessageW(Table, LVM_ENSUREVISIBLE, at, FALSE);
+  } else if (!keepScroll && !App.ShownRows().empty()) {
     SendMessageW(Table, LVM_ENSUREVISIBLE, 0, FALSE);
   }
   ShowingSelection = false;
@@ -626,8 +626,12 @@ void TfrmRecords::WorkOnImpact() {
     return;
   }
   KillTimer(Window, kImpactTimer);
+  // The figures come in while the user may be scrolling through the rows: the same rows stay
+  // where they are; rows the marks bring or take away are shown from the current one.
+  const bool sameRows =
+      static_cast<std::size_t>(SendMessageW(Table, LVM_GETITEMCOUNT, 0, 0)) == App.ShownRows().size();
   TakeSelection();
-  ShowRows();
+  ShowRows(sameRows);
 }
 
 void TfrmRecords::ThresholdTyped(HWND edit) {

@@ -82,8 +82,10 @@ class TfrmRecords {
   void FillLastColumn();
   // The model's texts, rows and selection onto the controls.
   void ShowTexts();
-  void ShowRows();
-  void ShowSelection();
+  // keepScroll: the rows stay where the user scrolled them (the figures have come in); otherwise
+  // the current row, or the first, is brought into view.
+  void ShowRows(bool keepScroll = false);
+  void ShowSelection(bool keepScroll = false);
   // The list view's selection into the model.
   void TakeSelection();
   void ShowSortArrows();

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QAbstractButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QtTest>
 
@@ -135,6 +136,7 @@ class tst_RecordsView : public QObject {
   void marksFollowTheSavesFiguresAndTheThresholds();
   void aMarkedRowsReasonReachesAScreenReader();
   void theRewriteColumnHoldsItsLongestReason();
+  void theFiguresComingInLeaveTheRowsWhereTheyWereScrolled();
 
  private:
   // A file of an open of its own.
@@ -753,5 +755,21 @@ void tst_RecordsView::theRewriteColumnHoldsItsLongestReason() {
   QVERIFY(table_->horizontalHeader()->sectionSize(RecordsModel::ColRewrite) > table_->fontMetrics().horizontalAdvance(longest));
 }
 
+// The figures come in in the window's idle time, after the rows are shown: rows the user has
+// scrolled to stay in view when they arrive, the current row out of sight.
+void tst_RecordsView::theFiguresComingInLeaveTheRowsWhereTheyWereScrolled() {
+  SetOutput(true, QStringLiteral("24.7"));
+  const binx::app::OpenedFile many = Opened("/data/many.binx", 8, std::vector<RecordFields>(400, Record(1, {1, 2}, 1, 24.7e-9F)));
+  Show(many);
+  table_->selectRow(0);
+  QVERIFY(view_->WindowModel().ImpactPending());
+  table_->scrollToBottom();
+  const int scrolled = table_->verticalScrollBar()->value();
+  QVERIFY(scrolled > 0);
+  QTRY_VERIFY(!view_->WindowModel().ImpactPending());
+  QCOMPARE(table_->verticalScrollBar()->value(), scrolled);
+}
+
 QTEST_MAIN(tst_RecordsView)
 #include "tst_RecordsView.moc"
+

@@ -400,6 +400,7 @@ TEST_F(RecordsWindow, TheFilterScrollsToTheFocusedRowOrTheTop) {
   std::vector<RecordFields> many(400, Osl({1, 2}, 1, kDeadTime));
   for (std::size_t i = 1; i < many.size(); i += 2) many[i] = Osl({1, 2}, 0, 0.0F);
   Open(BuildFile(8, many));
+  WaitForFigures();
   SendMessageW(Table(), LVM_ENSUREVISIBLE, 399, FALSE);
   Pump();
   ASSERT_GT(SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0), 300);
@@ -416,6 +417,19 @@ TEST_F(RecordsWindow, TheFilterScrollsToTheFocusedRowOrTheTop) {
   const LRESULT perPage = SendMessageW(Table(), LVM_GETCOUNTPERPAGE, 0, 0);
   EXPECT_LE(top, 301);
   EXPECT_GT(top + perPage, 301);
+}
+
+// The figures come in on the window's timer, after the rows are shown: rows the user has
+// scrolled to stay in view when they arrive.
+TEST_F(RecordsWindow, TheFiguresComingInLeaveTheRowsWhereTheyWereScrolled) {
+  const std::vector<std::uint8_t> bytes = BuildFile(8, std::vector<RecordFields>(400, Osl({1, 2}, 1, kDeadTime)));
+  const binx::app::OpenedFile many{Folder.Write(L"many.binx", bytes), 8, binx::FileImage::FromBytes(bytes), {}};
+  // Scrolled before any message is taken, so before the timer can bring the figures.
+  Records().ShowRecordsOf(&many, ~std::uint64_t{0} - 1, std::nullopt);
+  SendMessageW(Table(), LVM_ENSUREVISIBLE, 399, FALSE);
+  ASSERT_TRUE(Records().WindowModel().ImpactPending());
+  WaitForFigures();
+  EXPECT_GT(SendMessageW(Table(), LVM_GETTOPINDEX, 0, 0), 300);
 }
 
 // The save's figures are worked out on the window's timer: the line above the table answers
