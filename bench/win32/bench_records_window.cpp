@@ -14,6 +14,7 @@
 #include "win32/records_window.h"
 
 #include "app/opened_file.h"
+#include "app/count_plot_content.h"
 #include "app/overlay_content.h"
 #include "app/plot_scene.h"
 #include "app/record_counts.h"
@@ -177,6 +178,21 @@ int Run(int repetitions) {
     const binx::app::OverlayContent content = binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend);
     Report("MakeOverlayContent1e5Counts", repetitions, [] {},
            [&] { (void)binx::app::MakeOverlayContent({{1, first}}, 24.7e-9, ".", legend); });
+    // Its parts, to tell where the content's time goes.
+    std::vector<std::pair<std::int64_t, binx::app::RecordCounts>> input;
+    Report("MakeOverlayContentOnly1e5Counts", repetitions, [&] { input = {{1, first}}; },
+           [&] { (void)binx::app::MakeOverlayContent(std::move(input), 24.7e-9, ".", legend); });
+    Report("MakePlotContent1e5Counts", repetitions, [] {},
+           [&] { (void)binx::app::MakePlotContent(first, 24.7e-9, "."); });
+    Report("MarkChannels1e5Counts", repetitions, [] {},
+           [&] { (void)binx::app::MarkChannels(first, 24.7e-9, "."); });
+    Report("ChangeRatios1e5Counts", repetitions, [] {},
+           [&] { (void)binx::app::ChangeRatios(first.Stored, first.Saved); });
+    Report("ExtentsOf1e5Counts", repetitions, [] {}, [&] {
+      (void)binx::app::ExtentsOf(first, content.Records.front().Content.Abscissa,
+                                 content.Records.front().Content.Change);
+    });
+    Report("CopyCounts1e5Counts", repetitions, [] {}, [&] { (void)binx::app::RecordCounts(first); });
     Report("SceneOnly1e5Counts", repetitions, [] {},
            [&] { (void)binx::app::BuildPlotScene(content, options, measure); });
     // GDI's share: the scene of the record painted into a bitmap of the window's size.
@@ -188,6 +204,26 @@ int Run(int repetitions) {
       binx::win32::PaintScene(memory, scene, fonts);
       GdiFlush();
     });
+    // The same paint by kind of item: the curves, the text, and the rest (fills, frames, marks).
+    const auto part = [&](int kind) {
+      binx::app::PlotScene only = scene;
+      std::erase_if(only.Items, [kind](const binx::app::SceneItem& item) {
+        const int of = std::holds_alternative<binx::app::ScenePolyline>(item) ? 0
+                       : std::holds_alternative<binx::app::SceneText>(item)   ? 1
+                                                                              : 2;
+        return of != kind;
+      });
+      return only;
+    };
+    const char* const partNames[] = {"PaintScene1e5Counts/curves", "PaintScene1e5Counts/text",
+                                     "PaintScene1e5Counts/rest"};
+    for (int kind = 0; kind < 3; ++kind) {
+      const binx::app::PlotScene only = part(kind);
+      Report(partNames[kind], repetitions, [] {}, [&] {
+        binx::win32::PaintScene(memory, only, fonts);
+        GdiFlush();
+      });
+    }
     SelectObject(memory, before);
     DeleteObject(bitmap);
     DeleteDC(memory);
