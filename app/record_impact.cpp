@@ -9,6 +9,7 @@
 #include "core/dead_time_rewrite.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -43,118 +44,163 @@ struct Tally {
   std::vector<std::int64_t> Over;
 };
 
+// Per record, never the whole file's counts; reused from record to record.
+struct WalkBuffers {
+  std::vector<std::int32_t> M, Saved;
+};
+
+std::int32_t CountAt(const std::uint8_t* counts, std::size_t i) {
+  std::int32_t count;
+  std::memcpy(&count, counts + 4 * i, sizeof count);
+  return count;
+}
+
+// A stretch of counts, as the rewrite's fast steps take them, and the figures' buffer.
+constexpr std::size_t Stretch = 64;
+
+// The figures of counts [from, from + length), length at most Stretch, added to tally: one
+// look at each count. Where the stored count is not above 0 its change is -inf, which is
+// over no threshold and never the largest; it is worked out with a division by 1 all the
+// same, as a choice between a quotient and nothing is not vectorised. The change of every
+// other count is |c|, to which adding 0 changes nothing.
+[[gnu::always_inline]] inline void FiguresOf(const std::uint8_t* stored, const std::uint8_t* m,
+                                             const std::int32_t* saved, std::size_t from, std::size_t length,
+                                             const std::vector<double>& thresholds, Tally& tally,
+                                             double& largestChange) {
+  std::int64_t storedSum = 0;
+  std::int64_t savedSum = 0;
+  std::int64_t changed = 0;
+  std::int32_t largestM = std::numeric_limits<std::int32_t>::min();
+  std::int32_t smallestM = std::numeric_limits<std::int32_t>::max();
+  double change[Stretch];
+  for (std::size_t j = 0; j < length; ++j) {
+    const std::size_t i = from + j;
+    const std::int32_t s = CountAt(stored, i);
+    const std::int32_t mi = CountAt(m, i);
+    storedSum += s;
+    savedSum += saved[i];
+    changed += saved[i] != s;
+    largestM = mi > largestM ? mi : largestM;
+    smallestM = mi < smallestM ? mi : smallestM;
+    const double old = s > 0 ? s : 1;
+    const double c = std::abs((static_cast<double>(saved[i]) - old) / old * 100.0);
+    // A choice between c and -inf would be taken as a branch around the division.
+    change[j] = c + (s > 0 ? 0.0 : -std::numeric_limits<double>::infinity());
+  }
+  // A change that is not -inf is not negative, and such doubles order as their bits do, as
+  // signed integers; the maximum of those vectorises where that of the doubles would not.
+  std::int64_t largestBits = -1;
+  for (std::size_t j = 0; j < length; ++j) {
+    const auto bits = std::bit_cast<std::int64_t>(change[j]);
+    largestBits = bits > largestBits ? bits : largestBits;
+  }
+  tally.StoredSum += storedSum;
+  tally.SavedSum += savedSum;
+  tally.Changed += changed;
+  // The first place of a largest value, as only a strictly larger one takes it over.
+  if (largestM > tally.LargestM) {
+    tally.LargestM = largestM;
+    std::size_t j = 0;
+    while (CountAt(m, from + j) != largestM) ++j;
+    tally.LargestMAt = from + j;
+  }
+  if (smallestM < tally.SmallestM) {
+    tally.SmallestM = smallestM;
+    std::size_t j = 0;
+    while (CountAt(m, from + j) != smallestM) ++j;
+    tally.SmallestMAt = from + j;
+  }
+  if (largestBits >= 0 && std::bit_cast<double>(largestBits) > largestChange) {
+    largestChange = std::bit_cast<double>(largestBits);
+    std::size_t j = 0;
+    while (change[j] != largestChange) ++j;
+    tally.LargestChange = largestChange;
+    tally.LargestChangeAt = from + j;
+  }
+  for (std::size_t k = 0; k < thresholds.size(); ++k) {
+    const double threshold = thresholds[k];
+    // No change is over a threshold that is not a number. Passing it over also keeps the
+    // compiler from spreading this loop across the thresholds, which are fewer than its lanes,
+    // instead of across the changes.
+    if (std::isnan(threshold)) continue;
+    std::int64_t over = 0;
+    for (std::size_t j = 0; j < length; ++j) over += change[j] > threshold;
+    tally.Over[k] += over;
+  }
+}
+
+// The figures of counts [from, to), a stretch at a time.
+[[gnu::always_inline]] inline void FiguresOver(const std::uint8_t* stored, const std::uint8_t* m,
+                                               const std::int32_t* saved, std::size_t from, std::size_t to,
+                                               const std::vector<double>& thresholds, Tally& tally,
+                                               double& largestChange) {
+  for (; to - from >= Stretch; from += Stretch) {
+    FiguresOf(stored, m, saved, from, Stretch, thresholds, tally, largestChange);
+  }
+  if (from < to) FiguresOf(stored, m, saved, from, to - from, thresholds, tally, largestChange);
+}
+
 // The rewrite's own fast steps (see RewriteFastIn in the core): undo, then apply, count by
 // count, every result range-tested afterwards, so that the counts are the rewrite's bit for bit
-// whenever Sound says so. With the undo, m is left in between; the saved counts go to saved.
-bool Rewrite(const std::uint8_t* block, std::size_t n, const Steps& steps, std::int32_t* between,
-             std::int32_t* saved) {
-  const auto countAt = [block](std::size_t i) {
-    std::int32_t count;
-    std::memcpy(&count, block + 4 * i, sizeof count);
-    return count;
-  };
+// whenever Sound says so; and the figures of each stretch as it is range-tested. Both run
+// two stretches behind the arithmetic, so that they overlap the divisions still in flight.
+// With both steps m is left in between; the saved counts go to saved.
+[[gnu::always_inline]] inline bool WalkIn(const std::uint8_t* block, std::size_t n, const Steps& steps,
+                                          std::int32_t* between, std::int32_t* saved,
+                                          const std::vector<double>& thresholds, Tally& tally) {
+  double largestChange = -1.0;
   if (!steps.Undo && !steps.Apply) {
     std::memcpy(saved, block, 4 * n);
+    FiguresOver(block, block, saved, 0, n, thresholds, tally, largestChange);
     return true;
   }
   Plain a;
   const Extended t = steps.ChannelTime;
   const Extended own = steps.Undo ? a.Widen(steps.OwnDeadTime) : 0;
   const Extended tau = steps.Apply ? a.Widen(steps.NewDeadTime) : 0;
-  if (steps.Undo && steps.Apply) {
-    for (std::size_t i = 0; i < n; ++i) {
-      between[i] = Uncorrected(a, countAt(i), t, own);
-      saved[i] = Corrected(a, between[i], t, tau);
+  // Without the undo m are the stored counts themselves; with it alone, the saved ones.
+  const std::uint8_t* m = reinterpret_cast<const std::uint8_t*>(
+      steps.Undo && steps.Apply ? between : steps.Undo ? saved : nullptr);
+  if (m == nullptr) m = block;
+  std::size_t admitted = 0;
+  for (std::size_t from = 0; from < n; from += Stretch) {
+    const std::size_t to = std::min(n, from + Stretch);
+    if (steps.Undo && steps.Apply) {
+      for (std::size_t i = from; i < to; ++i) {
+        between[i] = Uncorrected(a, CountAt(block, i), t, own);
+        saved[i] = Corrected(a, between[i], t, tau);
+      }
+    } else if (steps.Undo) {
+      for (std::size_t i = from; i < to; ++i) saved[i] = Uncorrected(a, CountAt(block, i), t, own);
+    } else {
+      for (std::size_t i = from; i < to; ++i) saved[i] = Corrected(a, CountAt(block, i), t, tau);
     }
-    a.AdmitAll(block, {between, n}, {saved, n});
-  } else if (steps.Undo) {
-    for (std::size_t i = 0; i < n; ++i) between[i] = Uncorrected(a, countAt(i), t, own);
-    a.AdmitAll(block, {between, n});
-    std::memcpy(saved, between, 4 * n);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) saved[i] = Corrected(a, countAt(i), t, tau);
-    a.AdmitAll(block, {saved, n});
+    const std::size_t admitTo = to == n ? n : from - std::min(from, Stretch);
+    if (admitTo > admitted) {
+      const std::size_t length = admitTo - admitted;
+      if (steps.Undo && steps.Apply) {
+        a.AdmitAll(block + 4 * admitted, {between + admitted, length}, {saved + admitted, length});
+      } else {
+        a.AdmitAll(block + 4 * admitted, {saved + admitted, length});
+      }
+      FiguresOver(block, m, saved, admitted, admitTo, thresholds, tally, largestChange);
+      admitted = admitTo;
+    }
   }
   return a.Sound();
 }
 
-// Per record, never the whole file's counts; reused from record to record.
-struct WalkBuffers {
-  std::vector<std::int32_t> Stored, M, Saved;
-  std::vector<double> Change;
-};
-
-// The figures of held counts. Each loop runs in blocks of a fixed length, which the compiler
-// vectorises at -O2 as well; the positions of a largest value are then found by a second look.
-[[gnu::always_inline]] inline void FiguresIn(std::size_t n, const std::int32_t* stored, const std::int32_t* m,
-                                             const std::int32_t* saved, double* change,
-                                             const std::vector<double>& thresholds, Tally& tally) {
-  std::int64_t storedSum = 0;
-  std::int64_t savedSum = 0;
-  std::int64_t changed = 0;
-  std::int32_t largestM = m[0];
-  std::int32_t smallestM = m[0];
-  double largest = -1.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    storedSum += stored[i];
-    savedSum += saved[i];
-    changed += saved[i] != stored[i];
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    largestM = m[i] > largestM ? m[i] : largestM;
-    smallestM = m[i] < smallestM ? m[i] : smallestM;
-  }
-  // |change| of every count, divided by 1 where the count is not above 0: a choice between
-  // two floating-point results is not vectorised, and those counts are passed over below.
-  for (std::size_t i = 0; i < n; ++i) {
-    const double old = stored[i] > 0 ? stored[i] : 1;
-    change[i] = std::abs((static_cast<double>(saved[i]) - old) / old * 100.0);
-  }
-  std::optional<std::size_t> largestAt;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (stored[i] > 0 && change[i] > largest) largest = change[i], largestAt = i;
-  }
-  tally.StoredSum = storedSum;
-  tally.SavedSum = savedSum;
-  tally.Changed = changed;
-  tally.LargestM = largestM;
-  tally.SmallestM = smallestM;
-  tally.LargestMAt = static_cast<std::size_t>(std::find(m, m + n, largestM) - m);
-  tally.SmallestMAt = static_cast<std::size_t>(std::find(m, m + n, smallestM) - m);
-  if (largestAt) {
-    const double old = stored[*largestAt];
-    tally.LargestChange = (static_cast<double>(saved[*largestAt]) - old) / old * 100.0;
-    tally.LargestChangeAt = *largestAt;
-  }
-  for (std::size_t k = 0; k < thresholds.size(); ++k) {
-    std::int64_t over = 0;
-    const double threshold = thresholds[k];
-    for (std::size_t i = 0; i < n; ++i) over += (stored[i] > 0) & (change[i] > threshold);
-    tally.Over[k] = over;
-  }
+// Built for AVX2 as well, where the processor has it, for twice the lanes; the whole walk is
+// built so, for a call from one build into the other would spill the x87 registers.
+[[gnu::target("avx2")]] bool WalkWide(const std::uint8_t* block, std::size_t n, const Steps& steps,
+                                      std::int32_t* between, std::int32_t* saved,
+                                      const std::vector<double>& thresholds, Tally& tally) {
+  return WalkIn(block, n, steps, between, saved, thresholds, tally);
 }
 
-// Built for AVX2 as well, where the processor has it, for twice the lanes.
-[[gnu::target("avx2")]] void FiguresWide(std::size_t n, const std::int32_t* stored, const std::int32_t* m,
-                                         const std::int32_t* saved, double* change,
-                                         const std::vector<double>& thresholds, Tally& tally) {
-  FiguresIn(n, stored, m, saved, change, thresholds, tally);
-}
-
-void FiguresNarrow(
-    std::size_t n, const std::int32_t* stored, const std::int32_t* m, const std::int32_t* saved, double* change,
-    const std::vector<double>& thresholds, Tally& tally) {
-  FiguresIn(n, stored, m, saved, change, thresholds, tally);
-}
-
-void Figures(std::size_t n, const std::int32_t* stored, const std::int32_t* m, const std::int32_t* saved,
-             double* change, const std::vector<double>& thresholds, Tally& tally) {
-  static const bool wide = __builtin_cpu_supports("avx2");
-  if (wide) {
-    FiguresWide(n, stored, m, saved, change, thresholds, tally);
-  } else {
-    FiguresNarrow(n, stored, m, saved, change, thresholds, tally);
-  }
+bool WalkNarrow(const std::uint8_t* block, std::size_t n, const Steps& steps, std::int32_t* between,
+                std::int32_t* saved, const std::vector<double>& thresholds, Tally& tally) {
+  return WalkIn(block, n, steps, between, saved, thresholds, tally);
 }
 
 Tally Walk(std::span<const std::uint8_t> block, const Steps& steps, const std::vector<double>& thresholds) {
@@ -163,16 +209,16 @@ Tally Walk(std::span<const std::uint8_t> block, const Steps& steps, const std::v
   const std::size_t n = block.size() / 4;
   if (n == 0) return tally;
   thread_local WalkBuffers buffers;
-  buffers.Stored.resize(n);
   buffers.M.resize(n);
   buffers.Saved.resize(n);
-  buffers.Change.resize(n);
-  tally.Sound = Rewrite(block.data(), n, steps, buffers.M.data(), buffers.Saved.data());
+  static const bool wide = __builtin_cpu_supports("avx2");
+  tally.Sound = wide ? WalkWide(block.data(), n, steps, buffers.M.data(), buffers.Saved.data(), thresholds, tally)
+                     : WalkNarrow(block.data(), n, steps, buffers.M.data(), buffers.Saved.data(), thresholds, tally);
   if (!tally.Sound) return tally;
-  std::memcpy(buffers.Stored.data(), block.data(), 4 * n);
-  // Without the undo, m are the stored counts themselves.
-  const std::int32_t* m = steps.Undo ? buffers.M.data() : buffers.Stored.data();
-  Figures(n, buffers.Stored.data(), m, buffers.Saved.data(), buffers.Change.data(), thresholds, tally);
+  if (tally.LargestChange) {
+    const double old = CountAt(block.data(), tally.LargestChangeAt);
+    tally.LargestChange = (static_cast<double>(buffers.Saved[tally.LargestChangeAt]) - old) / old * 100.0;
+  }
   return tally;
 }
 

@@ -1,5 +1,6 @@
 #include "impact_rows.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -103,6 +104,67 @@ Json ImpactRecordObject(const app::ListedRecord& record, const app::RecordImpact
   return object;
 }
 
+void AppendImpactRecordObject(std::string& text, const app::ListedRecord& record, const app::RecordImpact& r,
+                              const std::vector<double>& thresholdsPercent, std::string_view margin) {
+  // Field by field, not as a tree: a file has tens of thousands of records, and the tree and
+  // the re-indenting of its text cost twice the figures themselves.
+  JsonObjectText object(text, margin);
+  const auto number = [&object](std::string_view key, const std::optional<double>& value) {
+    if (value) {
+      object.Number(key, *value);
+    } else {
+      object.Null(key);
+    }
+  };
+  const auto integer = [&object](std::string_view key, const std::optional<std::int64_t>& value) {
+    if (value) {
+      object.Integer(key, *value);
+    } else {
+      object.Null(key);
+    }
+  };
+  object.Integer("number", r.Number);
+  const std::string_view name = app::RecordTypeName(record.Report);
+  if (name == "-") {
+    object.Null("name");
+  } else {
+    object.Text("name", name);
+  }
+  object.Boolean("correctable", r.Correctable);
+  number("channel_time_s", r.ChannelTimeSeconds);
+  number("peak_rate_cps", r.PeakRateCps);
+  integer("peak_channel", r.PeakChannel);
+  number("dead_fraction_stored", r.DeadFractionStored);
+  number("dead_fraction_new", r.DeadFractionNew);
+  number("largest_change_percent", r.LargestChangePercent);
+  integer("largest_change_channel", r.LargestChangeChannel);
+  number("total_change_percent", r.TotalChangePercent);
+  const bool counted = r.LargestChangePercent.has_value();
+  object.Objects("channels_over", std::min(thresholdsPercent.size(), r.ChannelsOver.size()),
+                 [&](JsonObjectText& over, std::size_t i) {
+                   over.Number("threshold_percent", thresholdsPercent[i]);
+                   if (counted) {
+                     over.Integer("channels", r.ChannelsOver[i]);
+                   } else {
+                     over.Null("channels");
+                   }
+                 });
+  if (counted) {
+    object.Integer("channels_changed", r.ChannelsChanged);
+  } else {
+    object.Null("channels_changed");
+  }
+  if (r.SaveFailure) {
+    object.Text("save_failure", *r.SaveFailure);
+  } else {
+    object.Null("save_failure");
+  }
+  object.Objects("warnings", r.Warnings.size(), [&](JsonObjectText& warning, std::size_t i) {
+    warning.Text("kind", ImpactWarningKindName(r.Warnings[i].Kind));
+    warning.Text("text", r.Warnings[i].Text);
+  });
+}
+
 namespace {
 
 std::string ScalarText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -111,7 +173,8 @@ std::string ScalarText(const Json& value) { return value.dump(-1, ' ', false, Js
 
 ImpactObjectWriter::ImpactObjectWriter(std::string& text, std::string_view file, std::int32_t binVersion,
                                        const app::ImpactSettings& settings, int indent)
-    : text_(text), settings_(settings), indent_(indent), margin_(static_cast<std::size_t>(indent) * 2, ' ') {
+    : text_(text), settings_(settings), indent_(indent), margin_(static_cast<std::size_t>(indent) * 2, ' '),
+      recordMargin_(margin_ + "    ") {
   const Json deadTime = settings.ApplyCorrection && settings.RequestedDeadTimeNs
                             ? Json(static_cast<double>(*settings.RequestedDeadTimeNs))
                             : Json(nullptr);
@@ -122,7 +185,7 @@ ImpactObjectWriter::ImpactObjectWriter(std::string& text, std::string_view file,
 
 void ImpactObjectWriter::Add(const app::ListedRecord& record, const app::RecordImpact& impact) {
   text_ += anyRecords_ ? ",\n" : "\n";
-  text_ += JsonText(ImpactRecordObject(record, impact, settings_.ThresholdsPercent), indent_ + 2);
+  AppendImpactRecordObject(text_, record, impact, settings_.ThresholdsPercent, recordMargin_);
   anyRecords_ = true;
   correctable_ += impact.Correctable;
   changed_ += impact.Correctable && impact.ChannelsChanged > 0;

@@ -34,6 +34,11 @@ void AppendImpactRow(std::string& rows, const app::ListedRecord& record, const a
 [[nodiscard]] Json ImpactRecordObject(const app::ListedRecord& record, const app::RecordImpact& impact,
                                       const std::vector<double>& thresholdsPercent);
 
+// The same object as ImpactRecordObject, as JsonText(object, indent) would write it, appended to
+// text: margin is indent levels of two spaces.
+void AppendImpactRecordObject(std::string& text, const app::ListedRecord& record, const app::RecordImpact& impact,
+                              const std::vector<double>& thresholdsPercent, std::string_view margin);
+
 // The impact object of one file (file, bin_version, dead_time_ns, records, then
 // correctable_records, records_changed, records_failing, largest_change_record and line, and
 // error and error_kind when the listing stops) written piece by piece as the records are
@@ -51,6 +56,7 @@ class ImpactObjectWriter {
   const app::ImpactSettings& settings_;
   int indent_;
   std::string margin_;
+  std::string recordMargin_;
   bool anyRecords_ = false;
   std::int64_t correctable_ = 0;
   std::int64_t changed_ = 0;

@@ -127,65 +127,70 @@ namespace {
 
 std::string ScalarText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-// A record's object is written field by field, laid out as JsonText lays out RecordObject: a
-// listing has a few hundred thousand of them, and building each as a tree, then re-indenting
-// its text, cost three times the rest of the listing. The library still formats the floating
-// numbers and escapes any text that needs it, so that they read exactly as in the other objects.
-class ObjectText {
- public:
-  ObjectText(std::string& text, std::string_view margin) : text_(text), margin_(margin) {
-    text_ += margin_;
-    text_ += '{';
-  }
-  ~ObjectText() {
-    text_ += '\n';
-    text_ += margin_;
-    text_ += '}';
-  }
-  ObjectText(const ObjectText&) = delete;
-  ObjectText& operator=(const ObjectText&) = delete;
+}  // namespace
 
-  void Integer(std::string_view key, std::int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    Raw(key, std::string_view(digits, static_cast<std::size_t>(end - digits)));
-  }
-  void Boolean(std::string_view key, bool value) { Raw(key, value ? "true" : "false"); }
-  void Null(std::string_view key) { Raw(key, "null"); }
-  void Raw(std::string_view key, std::string_view value) {
-    Key(key);
-    text_ += value;
-  }
-  // The texts this program gives a record (type names, agreements) are plain ASCII words; any
-  // other text goes through the library's escaping.
-  void Text(std::string_view key, std::string_view value) {
-    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
-      return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    });
-    if (!plain) {
-      Raw(key, ScalarText(value));
-      return;
-    }
-    Key(key);
-    text_ += '"';
-    text_ += value;
-    text_ += '"';
-  }
+// A record's object is written field by field: a listing has a few hundred thousand of them,
+// and building each as a tree, then re-indenting its text, cost three times the rest of the
+// listing. The library still formats the floating numbers and escapes any text that needs it,
+// so that they read exactly as in the other objects.
+JsonObjectText::JsonObjectText(std::string& text, std::string_view margin) : text_(text), margin_(margin) {
+  text_ += margin_;
+  text_ += '{';
+}
 
- private:
-  void Key(std::string_view key) {
-    text_ += first_ ? "\n" : ",\n";
-    first_ = false;
-    text_ += margin_;
-    text_ += "  \"";
-    text_ += key;
-    text_ += "\": ";
-  }
+JsonObjectText::~JsonObjectText() {
+  text_ += '\n';
+  text_ += margin_;
+  text_ += '}';
+}
 
-  std::string& text_;
-  std::string_view margin_;
-  bool first_ = true;
-};
+void JsonObjectText::Integer(std::string_view key, std::int64_t value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  Raw(key, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void JsonObjectText::Raw(std::string_view key, std::string_view value) {
+  Key(key);
+  text_ += value;
+}
+
+void JsonObjectText::Number(std::string_view key, double value) {
+  if (!std::isfinite(value)) {
+    Null(key);
+    return;
+  }
+  std::array<char, 64> digits{};
+  const char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), value);
+  Raw(key, std::string_view(digits.data(), static_cast<std::size_t>(end - digits.data())));
+}
+
+// The texts this program gives a record (type names, agreements) are plain ASCII words; any
+// other text goes through the library's escaping.
+void JsonObjectText::Text(std::string_view key, std::string_view value) {
+  const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+    return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    Raw(key, ScalarText(value));
+    return;
+  }
+  Key(key);
+  text_ += '"';
+  text_ += value;
+  text_ += '"';
+}
+
+void JsonObjectText::Key(std::string_view key) {
+  text_ += first_ ? "\n" : ",\n";
+  first_ = false;
+  text_ += margin_;
+  text_ += "  \"";
+  text_ += key;
+  text_ += "\": ";
+}
+
+namespace {
 
 // A finite double as the library's serializer writes it, in its own shortest form: its dump()
 // of each number alone cost more than the rest of the record.
@@ -197,7 +202,7 @@ std::string NumberText(double value) {
 
 // The same keys and values as PutDeadTime. The records of a file nearly always share their dead
 // time, so the text of the last one is kept rather than made anew for each record.
-void AddDeadTime(ObjectText& object, float seconds, RecordsObjectWriter::DeadTimeText& last) {
+void AddDeadTime(JsonObjectText& object, float seconds, RecordsObjectWriter::DeadTimeText& last) {
   const double exact = static_cast<double>(seconds);
   if (!std::isfinite(exact)) {
     object.Null("dead_time_s");
@@ -217,7 +222,7 @@ void AddDeadTime(ObjectText& object, float seconds, RecordsObjectWriter::DeadTim
 
 void AppendRecordObject(std::string& text, const RecordReport& report, std::string_view margin,
                         RecordsObjectWriter::DeadTimeText& lastDeadTime) {
-  ObjectText object(text, margin);
+  JsonObjectText object(text, margin);
   object.Integer("number", report.Number);
   object.Integer("offset", report.Offset);
   object.Integer("type", report.MeasType);

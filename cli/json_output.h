@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -58,6 +59,52 @@ class RecordsObjectWriter {
   std::string recordMargin_;
   DeadTimeText lastDeadTime_;
   bool anyRecords_ = false;
+};
+
+// An object written field by field at the end of text, laid out as JsonText lays out the same
+// object whose first line starts with margin: the braces when it is made and destroyed, a member
+// per call. Numbers are written as the library writes them, null where not finite; text is
+// escaped as the library escapes it.
+class JsonObjectText {
+ public:
+  JsonObjectText(std::string& text, std::string_view margin);
+  ~JsonObjectText();
+  JsonObjectText(const JsonObjectText&) = delete;
+  JsonObjectText& operator=(const JsonObjectText&) = delete;
+
+  void Integer(std::string_view key, std::int64_t value);
+  void Number(std::string_view key, double value);
+  void Boolean(std::string_view key, bool value) { Raw(key, value ? "true" : "false"); }
+  void Null(std::string_view key) { Raw(key, "null"); }
+  void Text(std::string_view key, std::string_view value);
+  // value as it stands, already JSON.
+  void Raw(std::string_view key, std::string_view value);
+  // An array of count objects, each written by each(JsonObjectText&, index).
+  template <class Each>
+  void Objects(std::string_view key, std::size_t count, const Each& each) {
+    Key(key);
+    if (count == 0) {
+      text_ += "[]";
+      return;
+    }
+    text_ += '[';
+    const std::string elementMargin = std::string(margin_) + "    ";
+    for (std::size_t i = 0; i < count; ++i) {
+      text_ += i == 0 ? "\n" : ",\n";
+      JsonObjectText element(text_, elementMargin);
+      each(element, i);
+    }
+    text_ += '\n';
+    text_ += margin_;
+    text_ += "  ]";
+  }
+
+ private:
+  void Key(std::string_view key);
+
+  std::string& text_;
+  std::string_view margin_;
+  bool first_ = true;
 };
 
 // The object as text, each line indented by indent levels of two spaces, so that it can stand

@@ -4,6 +4,7 @@
 #include "tests/cli/run_cli.h"
 #include "tests/support/record_builder.h"
 
+#include "cli/impact_rows.h"
 #include "cli/json_output.h"
 
 #include <gmock/gmock.h>
@@ -331,6 +332,72 @@ TEST(CliJsonRecordsWriter, WritesTheLibrarysLayoutOfEveryRecord) {
       }
       writer.End(nullptr);
       EXPECT_EQ(text, cli::JsonText(object, indent)) << indent << ", " << count << " records";
+    }
+  }
+}
+
+TEST(CliJsonImpactWriter, WritesEachRecordAsTheLibraryLaysOutItsObject) {
+  const auto listed = [](std::int32_t measType) {
+    app::ListedRecord record;
+    record.Report.MeasType = measType;
+    record.Report.Correctable = true;
+    return record;
+  };
+  const auto figures = [](std::int64_t number) {
+    app::RecordImpact r;
+    r.Number = number;
+    r.Correctable = true;
+    r.ChannelTimeSeconds = 0.0032;
+    r.PeakRateCps = 6235312.5;
+    r.PeakChannel = 400;
+    r.DeadFractionStored = 0.0;
+    r.DeadFractionNew = 0.1540122204168881;
+    r.LargestChangePercent = -18.202776524833357;
+    r.LargestChangeChannel = 400;
+    r.TotalChangePercent = 1e-300;
+    r.ChannelsOver = {618, 0, 447};
+    r.ChannelsChanged = 625;
+    return r;
+  };
+  struct Row {
+    const char* Name;
+    std::int32_t MeasType;
+    app::RecordImpact Impact;
+  };
+  std::vector<Row> rows;
+  rows.push_back({"every figure", 2, figures(1)});
+  rows.push_back({"not correctable, no figures", 200, app::RecordImpact{}});
+  rows.back().Impact.Number = 2;
+  rows.back().Impact.ChannelsOver = {0, 0, 0};
+  rows.push_back({"no saved counts", 1, figures(3)});
+  rows.back().Impact.LargestChangePercent.reset();
+  rows.back().Impact.LargestChangeChannel.reset();
+  rows.back().Impact.TotalChangePercent.reset();
+  rows.back().Impact.SaveFailure = "Corrected count of record 3 out of range";
+  rows.back().Impact.Warnings = {
+      {app::ImpactWarningKind::LoadFails, "At channel 7 m·τ/Δt is at least 1 \"here\" \\ there."},
+      {app::ImpactWarningKind::SaveFails, "A save would fail here: Corrected count of record 3 out of range."}};
+  rows.push_back({"odd numbers", 3, figures(std::numeric_limits<std::int64_t>::max())});
+  rows.back().Impact.ChannelTimeSeconds = std::numeric_limits<double>::denorm_min();
+  rows.back().Impact.PeakRateCps = std::numeric_limits<double>::max();
+  rows.back().Impact.DeadFractionStored = -0.0;
+  rows.back().Impact.PeakChannel = std::numeric_limits<std::int64_t>::min();
+  rows.back().Impact.ChannelsOver = {};
+  rows.back().Impact.Warnings = {{app::ImpactWarningKind::RampType, "In a TL record the rate is per channel."},
+                                 {app::ImpactWarningKind::StoredDeadTimeOdd, "Its dead time is above 1 µs."},
+                                 {app::ImpactWarningKind::GatedType, "Tab\there, new line\nthere."}};
+
+  const std::vector<std::vector<double>> thresholdTables = {{}, {0.1, 1, 5}, {0, 1e-7, 250.5}};
+  for (const std::vector<double>& thresholds : thresholdTables) {
+    for (const int indent : {0, 3}) {
+      for (const Row& row : rows) {
+        const app::ListedRecord record = listed(row.MeasType);
+        std::string text = "before";
+        const std::string margin(static_cast<std::size_t>(indent) * 2, ' ');
+        cli::AppendImpactRecordObject(text, record, row.Impact, thresholds, margin);
+        EXPECT_EQ(text, "before" + cli::JsonText(cli::ImpactRecordObject(record, row.Impact, thresholds), indent))
+            << row.Name << ", " << thresholds.size() << " thresholds, indent " << indent;
+      }
     }
   }
 }
