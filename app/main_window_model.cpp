@@ -5,6 +5,8 @@
 #include "failure.h"
 #include "main_window_controls.h"
 #include "path_text.h"
+#include "record_counts.h"
+#include "record_impact.h"
 #include "save_workflow.h"
 
 #include "core/binx_error.h"
@@ -104,6 +106,7 @@ void MainWindowModel::OpenFile(const std::string& path) {
     }
     Opened = std::move(opened);
     SavedPath.reset();
+    SaveReport.reset();
     ++Revision;
     ++Opens;
     Mutable("lblBINfilename").Text = path;
@@ -141,6 +144,12 @@ void MainWindowModel::ClickSave() {
     if (!chosen) return;
     if (DeadTimeTextFailure) throw *DeadTimeTextFailure;
     const Extended requestedNs = Settings.RequestedDeadTimeNs.value_or(0.0L);
+    // What the report says of the input is known only now: the rewrite changes the image in
+    // place. After a save the image is the file that save stored, and so named.
+    ReportedFile input = ReportedFileOf(SavedPath.value_or(Utf8Text(Opened->Path)), Opened->Image.Bytes());
+    const ImpactSettings impactSettings{Settings.ApplyCorrection, requestedNs};
+    const RecordListing listing = ListRecords(*Opened);
+    const FileImpact impact = ImpactOfFile(*Opened, listing, impactSettings);
     // From here on the image changes in place, whether the save ends well or not.
     const auto imageChanged = [this] {
       ++Revision;
@@ -156,6 +165,8 @@ void MainWindowModel::ClickSave() {
     }
     // Before the change is shown, so that the records view names what it now shows.
     SavedPath = *chosen;
+    SaveReport = MakeRewriteReport(std::move(input), ReportedFileOf(*chosen, Opened->Image.Bytes()), listing, impact,
+                                   impactSettings);
     imageChanged();
     Dialogs.ShowInformation(kInformation, SavedMessage(*chosen));
   });

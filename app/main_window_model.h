@@ -2,6 +2,7 @@
 
 #include "open_workflow.h"
 #include "opened_file.h"
+#include "rewrite_report.h"
 
 #include "core/binx_error.h"
 #include "core/extended_float.h"
@@ -98,6 +99,10 @@ class MainWindowModel {
   // The output path (UTF-8, as chosen) of the last save that completed since the last
   // completed open, whose records the image now holds; nothing before such a save.
   [[nodiscard]] const std::optional<std::string>& LastSavedPath() const { return SavedPath; }
+  // The lab notebook's record of that save: the input as opened (name, size and SHA-256 of
+  // the bytes before the rewrite changed them), its records and what the save's settings
+  // would change in them, the output as stored; nothing before such a save.
+  [[nodiscard]] const std::optional<RewriteReport>& LastSaveReport() const { return SaveReport; }
   // Counts every open that completed and every save that changed the image, so that a view of
   // the records knows when to read them again.
   [[nodiscard]] std::uint64_t FileRevision() const { return Revision; }
@@ -124,6 +129,7 @@ class MainWindowModel {
   std::vector<ControlState> States;  // in the order of MainWindowControls()
   std::optional<OpenedFile> Opened;
   std::optional<std::string> SavedPath;
+  std::optional<RewriteReport> SaveReport;
   std::uint64_t Revision = 0;
   std::uint64_t Opens = 0;
   OutputSettings Settings;

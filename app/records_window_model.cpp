@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 namespace binx::app {
@@ -23,6 +24,7 @@ RecordsWindowModel::RecordsWindowModel(std::string decimalSeparator, std::string
 void RecordsWindowModel::Follow(const MainWindowModel& main) {
   SetOutput(main.Output());
   ShowFile(main.File(), main.OpenRevision(), main.LastSavedPath());
+  Report = main.LastSaveReport() ? &*main.LastSaveReport() : nullptr;
 }
 
 void RecordsWindowModel::ShowFile(const OpenedFile* file, std::uint64_t openRevision,
@@ -38,6 +40,7 @@ void RecordsWindowModel::ShowFile(const OpenedFile* file, std::uint64_t openRevi
   }
   Shown = file;
   ShownOpen = openRevision;
+  Report = nullptr;
   RecordListing listing;
   StopReason.clear();
   if (file != nullptr) {
@@ -254,6 +257,29 @@ std::optional<std::string> RecordsWindowModel::SelectedChannelsCsv(const CsvLayo
 
 std::string RecordsWindowModel::SelectedChannelsFileName() const {
   return ChannelsFileName(SourceOfExport(), SelectedWithCounts().size(), "csv");
+}
+
+std::optional<std::string> RecordsWindowModel::SaveReportText(std::string_view lineEnd) const {
+  if (Report == nullptr) return std::nullopt;
+  const ExtendedPrecisionScope precision;
+  const std::string text = RewriteReportText(*Report, DecimalSeparator);
+  std::string ended;
+  ended.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\n') {
+      ended += lineEnd;
+    } else {
+      ended += c;
+    }
+  }
+  return ended;
+}
+
+std::string RecordsWindowModel::SaveReportPath() const {
+  if (Report == nullptr) return {};
+  std::filesystem::path path = PathFromUtf8(Report->Output.Name);
+  path.replace_filename(path.stem().native() + PathFromUtf8("_report.txt").native());
+  return Utf8Text(path);
 }
 
 std::string RecordsWindowModel::CurrentReason() const {

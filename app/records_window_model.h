@@ -8,6 +8,7 @@
 #include "records_plot.h"
 #include "records_table.h"
 #include "records_view_content.h"
+#include "rewrite_report.h"
 
 #include <chrono>
 #include <cstddef>
@@ -82,6 +83,15 @@ class RecordsWindowModel {
   // that are not corrected are left out).
   [[nodiscard]] std::optional<std::string> SelectedChannelsCsv(const CsvLayout& layout) const;
   [[nodiscard]] std::string SelectedChannelsFileName() const;
+  // "Save report…": the lab notebook's record of the main window model's last save since its
+  // open (MainWindowModel::LastSaveReport, as Follow last saw it), as RewriteReportText with
+  // the decimal separator and each line ended by lineEnd; nothing before such a save, or for a
+  // file shown by ShowFile alone.
+  [[nodiscard]] bool CanSaveReport() const { return Report != nullptr; }
+  [[nodiscard]] std::optional<std::string> SaveReportText(std::string_view lineEnd) const;
+  // Beside the saved file, named for it: "DIR/NAME_DTmod_report.txt" for "DIR/NAME_DTmod.binx"
+  // (UTF-8); empty before a save.
+  [[nodiscard]] std::string SaveReportPath() const;
   // Why the current row is marked, for a line below the table that says it without a
   // tooltip: "Record 3: REASON" (its sentences on one line); empty for an unmarked row or none.
   [[nodiscard]] std::string CurrentReason() const;
@@ -128,6 +138,7 @@ class RecordsWindowModel {
   std::string DecimalSeparator;
   std::string GroupSeparator;
   const OpenedFile* Shown = nullptr;
+  const RewriteReport* Report = nullptr;  // borrowed from the main window model, as Shown
   std::uint64_t ShownOpen = 0;
   OutputSettings Settings;
   MarkThresholds Limits;

@@ -5,7 +5,12 @@
 #include "text_conversion.h"
 #include "window_font.h"
 
+#include "app/atomic_save.h"
+#include "app/error_text.h"
+#include "app/failure.h"
 #include "app/opened_file.h"
+#include "app/path_text.h"
+#include "app/plot_export.h"
 #include "app/records_plot.h"
 #include "app/records_view_content.h"
 #include "app/records_window_place.h"
@@ -16,6 +21,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -34,7 +44,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <optional>
+#include <span>
 #include <utility>
 
 namespace {
@@ -110,6 +122,19 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   connect(edtChangeThreshold, &QLineEdit::textChanged, this, [this](const QString& text) {
     ShowThresholdProblem(edtChangeThreshold, App.SetChangeThresholdText(binx::ui::ToUtf8(text)));
   });
+  // Letters of their own as well: S, I and T are free beside the plot's and the marks'.
+  btnSaveChannels = new QPushButton(QStringLiteral("&Save channels\u2026"), this);
+  btnSaveChannels->setObjectName(QStringLiteral("btnSaveChannels"));
+  btnSaveChannels->setToolTip(QStringLiteral("Every selected record's channels in one table"));
+  // Without them a spreadsheet opens the file as a table at once.
+  chkCommentLines = new QCheckBox(QStringLiteral("with comment l&ines"), this);
+  chkCommentLines->setObjectName(QStringLiteral("chkCommentLines"));
+  chkCommentLines->setChecked(true);
+  btnSaveReport = new QPushButton(QStringLiteral("Save repor&t\u2026"), this);
+  btnSaveReport->setObjectName(QStringLiteral("btnSaveReport"));
+  btnSaveReport->setToolTip(QStringLiteral("What the last save read, stored and changed, for a lab notebook"));
+  connect(btnSaveChannels, &QPushButton::clicked, this, &TfrmRecords::btnSaveChannelsClicked);
+  connect(btnSaveReport, &QPushButton::clicked, this, &TfrmRecords::btnSaveReportClicked);
   // The figures are worked out in steps while the window is idle, so that typing a dead time
   // never waits for them.
   tmrImpact = new QTimer(this);
@@ -193,6 +218,12 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   marks->addWidget(edtChangeThreshold);
   marks->addStretch(1);
   layout->addLayout(marks);
+  auto* saves = new QHBoxLayout;
+  saves->addWidget(btnSaveChannels);
+  saves->addWidget(chkCommentLines);
+  saves->addWidget(btnSaveReport);
+  saves->addStretch(1);
+  layout->addLayout(saves);
   layout->addWidget(lblStopped);
   layout->addWidget(lblEmpty);
   layout->addWidget(splRecords, 1);
@@ -282,6 +313,60 @@ void TfrmRecords::ShowTexts() {
     chkOnlyMarked->setChecked(App.OnlyMarked());
   }
   pltCounts->SetSavedLegend(binx::ui::FromUtf8(App.SavedLegendText()));
+  ShowSaveButtons();
+}
+
+void TfrmRecords::ShowSaveButtons() {
+  btnSaveChannels->setEnabled(App.File() != nullptr && !App.Selected().empty());
+  btnSaveReport->setEnabled(App.CanSaveReport());
+}
+
+bool TfrmRecords::WriteText(const QString& path, const std::optional<std::string>& text, const char* whyNone) {
+  LastSaveError.clear();
+  if (!text) {
+    LastSaveError = QString::fromUtf8(whyNone);
+    return false;
+  }
+  try {
+    // A window cannot wait for a FIFO's reader, as every save of this window.
+    binx::app::SaveAtomically(binx::app::PathFromUtf8(binx::ui::ToUtf8(path)),
+                              std::span(reinterpret_cast<const std::uint8_t*>(text->data()), text->size()),
+                              binx::app::ReaderWait::FailAtOnce);
+    return true;
+  } catch (const std::exception&) {
+    LastSaveError = binx::ui::FromUtf8(binx::app::WithFullStop(binx::app::CurrentFailure().Message));
+    return false;
+  }
+}
+
+bool TfrmRecords::SaveReport(const QString& path) {
+  return WriteText(path, App.SaveReportText(binx::app::kSystemLineEnd), "No save has completed since the file was opened.");
+}
+
+bool TfrmRecords::SaveChannels(const QString& path) {
+  TakeSelection();
+  return WriteText(path, App.SelectedChannelsCsv({binx::app::kSystemLineEnd, chkCommentLines->isChecked()}),
+                   "None of the selected records has counts to save.");
+}
+
+void TfrmRecords::btnSaveReportClicked() {
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save report"),
+                                                    binx::ui::FromUtf8(App.SaveReportPath()),
+                                                    QStringLiteral("Text (*.txt)"));
+  if (path.isEmpty()) return;
+  if (!SaveReport(path)) QMessageBox::warning(this, QStringLiteral("Save report"), LastSaveError);
+}
+
+void TfrmRecords::btnSaveChannelsClicked() {
+  if (App.File() == nullptr) return;
+  // Beside the opened file, named for it, the records and the Output settings.
+  const QFileInfo opened(binx::ui::FromUtf8(binx::app::Utf8Text(App.File()->Path)));
+  const QString proposed =
+      QDir(opened.absolutePath()).filePath(binx::ui::FromUtf8(App.SelectedChannelsFileName()));
+  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save channels"), proposed,
+                                                    QStringLiteral("Comma-separated values (*.csv)"));
+  if (path.isEmpty()) return;
+  if (!SaveChannels(path)) QMessageBox::warning(this, QStringLiteral("Save channels"), LastSaveError);
 }
 
 void TfrmRecords::ShowRows(bool keepScroll) {
@@ -338,6 +423,7 @@ void TfrmRecords::TakeSelection() {
   const QModelIndex current = tblRecords->currentIndex();
   App.Select(rows, current.isValid() ? std::optional<std::size_t>(current.data(RecordsModel::ListingRowRole).toULongLong())
                                      : std::nullopt);
+  ShowSaveButtons();
   PlotIfChanged();
 }
 

@@ -19,6 +19,7 @@ class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 class QSplitter;
 class QTableView;
@@ -55,8 +56,18 @@ class TfrmRecords : public QWidget {
 
   [[nodiscard]] const binx::app::RecordsWindowModel& WindowModel() const { return App; }
 
+  // What "Save report…" and "Save channels…" store at path once it is chosen: the last save's
+  // report, and every selected record's channels in one table (comment lines as
+  // chkCommentLines says), atomically, with this system's line ends. False when there is
+  // nothing to store or the file cannot be written, SaveError saying why.
+  [[nodiscard]] bool SaveReport(const QString& path);
+  [[nodiscard]] bool SaveChannels(const QString& path);
+  [[nodiscard]] const QString& SaveError() const { return LastSaveError; }
+
  private slots:
   void chkOnlyMarkedToggled(bool checked);
+  void btnSaveReportClicked();
+  void btnSaveChannelsClicked();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,12 +89,15 @@ class TfrmRecords : public QWidget {
   void WorkOnImpact();
   void ShowThresholdProblem(QLineEdit* edit, const std::string& problem);
   void FitRewriteColumn();
+  void ShowSaveButtons();
+  [[nodiscard]] bool WriteText(const QString& path, const std::optional<std::string>& text, const char* whyNone);
 
   binx::app::RecordsWindowModel App;
   bool Placed = false;
   bool ShowingSelection = false;         // the view's selection is being set from the model
   std::vector<std::size_t> PlottedRows;  // the rows of the plot as it stands
   bool PlotStale = true;                 // the file or the settings have changed since
+  QString LastSaveError;
 
   RecordsModel* Model = nullptr;
 
@@ -93,6 +107,9 @@ class TfrmRecords : public QWidget {
   QCheckBox* chkOnlyMarked = nullptr;
   QLineEdit* edtLoadThreshold = nullptr;
   QLineEdit* edtChangeThreshold = nullptr;
+  QPushButton* btnSaveChannels = nullptr;
+  QCheckBox* chkCommentLines = nullptr;
+  QPushButton* btnSaveReport = nullptr;
   QTimer* tmrImpact = nullptr;
   QAction* actCopy = nullptr;
   QLabel* lblStopped = nullptr;

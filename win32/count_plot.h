@@ -25,7 +25,7 @@ namespace binx::win32 {
 // before a file is replaced) and the box that says an export failed; a script in the tests.
 class PlotPrompts {
  public:
-  enum class Export { Png, Csv };
+  enum class Export { Png, Csv, Text };
   virtual ~PlotPrompts() = default;
   // Proposes fileName in folder (empty: the dialog's own choice); nothing when cancelled.
   virtual std::optional<std::wstring> ChooseExportPath(HWND owner, Export kind, const std::wstring& folder,

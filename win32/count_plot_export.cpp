@@ -128,13 +128,14 @@ class SystemPrompts final : public PlotPrompts {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
-    dialog.lpstrFilter =
-        kind == Export::Png ? L"PNG image (*.png)\0*.png\0" : L"Comma-separated values (*.csv)\0*.csv\0";
+    dialog.lpstrFilter = kind == Export::Png    ? L"PNG image (*.png)\0*.png\0"
+                         : kind == Export::Text ? L"Text (*.txt)\0*.txt\0"
+                                                : L"Comma-separated values (*.csv)\0*.csv\0";
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = path.data();
     dialog.nMaxFile = static_cast<DWORD>(path.size());
-    dialog.lpstrDefExt = kind == Export::Png ? L"png" : L"csv";
-    dialog.lpstrTitle = kind == Export::Png ? L"Save plot" : L"Save channels";
+    dialog.lpstrDefExt = kind == Export::Png ? L"png" : kind == Export::Text ? L"txt" : L"csv";
+    dialog.lpstrTitle = kind == Export::Png ? L"Save plot" : kind == Export::Text ? L"Save report" : L"Save channels";
     dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_NOCHANGEDIR | OFN_OVERWRITEPROMPT;
     if (!GetSaveFileNameW(&dialog)) return std::nullopt;

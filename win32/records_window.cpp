@@ -5,7 +5,9 @@
 #include "app/dead_time_text.h"
 #include "app/error_text.h"
 #include "app/failure.h"
+#include "app/atomic_save.h"
 #include "app/path_text.h"
+#include "app/plot_export.h"
 #include "app/record_counts.h"
 #include "app/records_plot.h"
 #include "app/records_view_content.h"
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <utility>
 
@@ -34,7 +37,7 @@ constexpr UINT kPlotPending = WM_APP + 1;
 // Clear of IDOK and IDCANCEL, which IsDialogMessageW sends for Return and Escape.
 enum ControlIds : int {
   kShownId = 100, kCountId, kOnlyMarkedId, kStoppedId, kEmptyId, kTableId, kPlotId, kReasonId, kImpactId,
-  kLoadLabelId, kLoadId, kChangeLabelId, kChangeId
+  kLoadLabelId, kLoadId, kChangeLabelId, kChangeId, kSaveChannelsId, kCommentLinesId, kSaveReportId
 };
 // The save's figures are worked out in steps on this timer, which comes after input and paint.
 constexpr UINT_PTR kImpactTimer = 1;
@@ -105,7 +108,7 @@ void PutOnClipboard(HWND owner, const std::wstring& text) {
 }  // namespace
 
 TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string groupSeparator)
-    : App(std::move(decimalSeparator), std::move(groupSeparator)) {
+    : Prompts(&binx::win32::SystemPlotPrompts()), App(std::move(decimalSeparator), std::move(groupSeparator)) {
   HINSTANCE instance = GetModuleHandleW(nullptr);
   // Once for the program: a second window of the class finds it registered.
   static const bool registered = [instance] {
@@ -126,6 +129,15 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
   Impact = MakeChild(Window, 0, WC_STATICW, L"", WS_VISIBLE | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, kImpactId);
   OnlyMarked = MakeChild(Window, 0, WC_BUTTONW, L"Only &marked records", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
                          kOnlyMarkedId);
+  // Beside the filter, in its line's order for Tab, with the Linux window's letters.
+  SaveChannels = MakeChild(Window, 0, WC_BUTTONW, L"&Save channels\u2026", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                           kSaveChannelsId);
+  // Without them a spreadsheet opens the file as a table at once.
+  CommentLines = MakeChild(Window, 0, WC_BUTTONW, L"with comment l&ines", WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX,
+                           kCommentLinesId);
+  SendMessageW(CommentLines, BM_SETCHECK, BST_CHECKED, 0);
+  SaveReport = MakeChild(Window, 0, WC_BUTTONW, L"Save repor&t\u2026", WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                         kSaveReportId);
   // Each label just before the edit it names, so that assistive technology names the edit.
   LoadLabel = MakeChild(Window, 0, WC_STATICW, L"Mark a loa&d from", WS_VISIBLE | SS_LEFT, kLoadLabelId);
   LoadEdit = MakeChild(Window, WS_EX_CLIENTEDGE, WC_EDITW,
@@ -185,6 +197,9 @@ HWND TfrmRecords::Control(std::string_view name) const {
   if (name == "lblImpact") return Impact;
   if (name == "edtLoadThreshold") return LoadEdit;
   if (name == "edtChangeThreshold") return ChangeEdit;
+  if (name == "btnSaveChannels") return SaveChannels;
+  if (name == "chkCommentLines") return CommentLines;
+  if (name == "btnSaveReport") return SaveReport;
   if (name == "pltCounts") return Plot->Handle();
   throw std::out_of_range("no control of that name");
 }
@@ -295,6 +310,10 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         TakeSelection();
         App.SetOnlyMarked(SendMessageW(OnlyMarked, BM_GETCHECK, 0, 0) == BST_CHECKED);
         ShowRows();
+      } else if (reinterpret_cast<HWND>(lParam) == SaveChannels && HIWORD(wParam) == BN_CLICKED) {
+        SaveClicked(binx::win32::PlotPrompts::Export::Csv);
+      } else if (reinterpret_cast<HWND>(lParam) == SaveReport && HIWORD(wParam) == BN_CLICKED) {
+        SaveClicked(binx::win32::PlotPrompts::Export::Text);
       } else if (HIWORD(wParam) == EN_CHANGE && (reinterpret_cast<HWND>(lParam) == LoadEdit ||
                                                  reinterpret_cast<HWND>(lParam) == ChangeEdit)) {
         ThresholdTyped(reinterpret_cast<HWND>(lParam));
@@ -424,8 +443,8 @@ void TfrmRecords::ApplyDpi(UINT dpi) {
   Dpi = dpi;
   Font = binx::win32::WindowFont(dpi);
   // The plot keeps the fonts it makes for itself.
-  for (const HWND control : {Shown, Count, Impact, OnlyMarked, LoadLabel, LoadEdit, ChangeLabel, ChangeEdit, Stopped, Empty,
-                             Table, Reason}) {
+  for (const HWND control : {Shown, Count, Impact, OnlyMarked, LoadLabel, LoadEdit, ChangeLabel, ChangeEdit, SaveChannels,
+                             CommentLines, SaveReport, Stopped, Empty, Table, Reason}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
   }
   // The sign at the size of a small icon at this density.
@@ -489,7 +508,23 @@ void TfrmRecords::LayOut() {
   MoveWindow(Count, margin, y, width, line, TRUE);
   y += line + gap;
   place(Impact, 2 * line);
-  place(OnlyMarked, Scaled(17, Dpi));
+  {
+    // The filter and the saves share a line, each as wide as its caption, so that the table
+    // keeps its room on a small screen.
+    int x = margin;
+    const int height = Scaled(17, Dpi);
+    for (const HWND control : {OnlyMarked, SaveChannels, CommentLines, SaveReport}) {
+      wchar_t text[64] = {};
+      GetWindowTextW(control, text, 64);
+      std::wstring caption = text;
+      caption.erase(std::remove(caption.begin(), caption.end(), L'&'), caption.end());
+      // A check box's box beside its caption, a button's frame around it.
+      const int controlWidth = TextWidth(control, Font.Handle(), caption) + Scaled(24, Dpi);
+      MoveWindow(control, x, y, controlWidth, height, TRUE);
+      x += controlWidth + Scaled(12, Dpi);
+    }
+    y += height + gap;
+  }
   {
     // The thresholds on a line of their own, each label as wide as its text.
     int x = margin;
@@ -537,6 +572,50 @@ void TfrmRecords::ShowTexts() {
   SetLabel(Stopped, App.StopLine());
   SetLabel(Empty, App.EmptyLine());
   SendMessageW(OnlyMarked, BM_SETCHECK, App.OnlyMarked() ? BST_CHECKED : BST_UNCHECKED, 0);
+  ShowSaveButtons();
+}
+
+void TfrmRecords::ShowSaveButtons() {
+  EnableWindow(SaveChannels, App.File() != nullptr && !App.Selected().empty() ? TRUE : FALSE);
+  EnableWindow(SaveReport, App.CanSaveReport() ? TRUE : FALSE);
+}
+
+void TfrmRecords::SetPrompts(binx::win32::PlotPrompts& prompts) {
+  Prompts = &prompts;
+  Plot->SetPrompts(prompts);
+}
+
+void TfrmRecords::SaveClicked(binx::win32::PlotPrompts::Export kind) {
+  const bool report = kind == binx::win32::PlotPrompts::Export::Text;
+  const char* caption = report ? "Save report" : "Save channels";
+  // No exception leaves a window procedure: a failure is told in the error box.
+  try {
+    const binx::ExtendedPrecisionScope precision;
+    TakeSelection();
+    if (App.File() == nullptr) return;
+    // The report beside the saved file, the channels beside the opened one.
+    const std::filesystem::path proposed =
+        report ? binx::app::PathFromUtf8(App.SaveReportPath())
+               : binx::app::PathFromUtf8(binx::app::Utf8Text(App.File()->Path)).parent_path() /
+                     binx::app::PathFromUtf8(App.SelectedChannelsFileName());
+    const std::optional<std::wstring> path =
+        Prompts->ChooseExportPath(Window, kind, proposed.parent_path().wstring(), proposed.filename().wstring());
+    if (!path) return;
+    const bool comments = SendMessageW(CommentLines, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    const std::optional<std::string> text = report ? App.SaveReportText(binx::app::kSystemLineEnd)
+                                                   : App.SelectedChannelsCsv({binx::app::kSystemLineEnd, comments});
+    if (!text) {
+      Prompts->ShowError(Window, caption,
+                         report ? "No save has completed since the file was opened."
+                                : "None of the selected records has counts to save.");
+      return;
+    }
+    binx::app::SaveAtomically(std::filesystem::path(*path),
+                              {reinterpret_cast<const std::uint8_t*>(text->data()), text->size()},
+                              binx::app::ReaderWait::FailAtOnce);
+  } catch (...) {
+    Prompts->ShowError(Window, caption, binx::app::WithFullStop(binx::app::CurrentFailure().Message));
+  }
 }
 
 void TfrmRecords::ShowRows(bool keepScroll) {
@@ -602,6 +681,7 @@ void TfrmRecords::TakeSelection() {
   if (ShowingSelection) return;
   App.Select(SelectedRows(), FocusedRow());
   SetLabel(Reason, App.CurrentReason());
+  ShowSaveButtons();
 }
 
 void TfrmRecords::WorkOnImpact() {

@@ -40,7 +40,8 @@ class TfrmRecords {
 
   [[nodiscard]] HWND Handle() const { return Window; }
   // lblShown, lblCount, lblImpact, chkOnlyMarked, edtLoadThreshold, edtChangeThreshold,
-  // lblStopped, lblEmpty, tblRecords, lblReason or pltCounts;
+  // btnSaveChannels, chkCommentLines, btnSaveReport, lblStopped, lblEmpty, tblRecords,
+  // lblReason or pltCounts;
   // std::out_of_range for another name.
   [[nodiscard]] HWND Control(std::string_view name) const;
   [[nodiscard]] TCountPlot& CountPlot() { return *Plot; }
@@ -58,6 +59,9 @@ class TfrmRecords {
   void ShowRecordsOf(const binx::app::OpenedFile* file, const std::optional<std::string>& savedPath);
   void SetOutput(const binx::app::OutputSettings& settings);
   [[nodiscard]] const binx::app::RecordsWindowModel& WindowModel() const { return App; }
+  // Who "Save report…", "Save channels…" and the plot's exports ask for a path and tell of a
+  // failure; the system's dialogs unless told otherwise. prompts must outlive the window.
+  void SetPrompts(binx::win32::PlotPrompts& prompts);
 
   // Shows it, restored if minimised, in front and active; the first time beside the owner
   // within its monitor's work area.
@@ -97,6 +101,11 @@ class TfrmRecords {
   void FitRewriteColumn();
   void SetLabel(HWND label, const std::string& text);
   void CopySelectedRows();
+  void ShowSaveButtons();
+  // "Save report…" (the last save's report) and "Save channels…" (every selected record's
+  // channels, comment lines as chkCommentLines says): the save dialog, then the text stored
+  // atomically with CR LF line ends; a failure in the prompts' error box.
+  void SaveClicked(binx::win32::PlotPrompts::Export kind);
   void ShowContextMenu(LPARAM at);
   void PlotIfChanged();
   void PlotWhenIdle();
@@ -116,6 +125,10 @@ class TfrmRecords {
   HWND LoadEdit = nullptr;
   HWND ChangeLabel = nullptr;
   HWND ChangeEdit = nullptr;
+  HWND SaveChannels = nullptr;
+  HWND CommentLines = nullptr;
+  HWND SaveReport = nullptr;
+  binx::win32::PlotPrompts* Prompts = nullptr;
   HIMAGELIST Signs = nullptr;  // the warning sign of a marked row
   std::unique_ptr<TCountPlot> Plot;
   binx::win32::WindowFont Font;

@@ -2,6 +2,7 @@
 
 #include "app/main_window_controls.h"
 #include "app/path_text.h"
+#include "app/sha256.h"
 #include "core/dead_time_rewrite.h"
 #include "core/file_image.h"
 #include "tests/app/temp_dir.h"
@@ -371,6 +372,75 @@ TEST_F(MainWindowModelTest, TheLastCompletedSaveSinceTheOpenIsKnownWhenTheChange
   // The change of a completed save is shown with its output path already known.
   save(first, "24.7");
   EXPECT_EQ(seenAtChange, first);
+}
+
+// The report's facts of the input are those of the bytes the save started from, taken before
+// the rewrite changed them in place: the file as opened, or as the last save stored it.
+TEST_F(MainWindowModelTest, TheLastSavesReportIsTakenBeforeTheRewriteAndDroppedByAnOpen) {
+  const std::vector<std::uint8_t> original = Inconsistent();
+  const std::string input = Write("run.binx", original);
+  const std::string first = Utf8Text(dir / "first.binx");
+  const std::string second = Utf8Text(dir / "second.binx");
+  std::optional<std::string> outputAtChange;
+  dialogs.OnChange = [&] {
+    outputAtChange = model.LastSaveReport() ? std::optional(model.LastSaveReport()->Output.Name) : std::nullopt;
+  };
+  const auto save = [&](std::optional<std::string> answer, const char* text) {
+    model.SetOutputChecked(true);
+    model.SetOutputText(text);
+    dialogs.SaveAnswers.push_back(std::move(answer));
+    model.ClickSave();
+  };
+  struct Facts {
+    std::string InputName;
+    std::vector<std::uint8_t> InputBytes;
+    std::string OutputName;
+  };
+  std::vector<std::uint8_t> firstBytes;
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    std::function<std::optional<Facts>()> expected;
+  };
+  const auto none = [] { return std::optional<Facts>(); };
+  const std::vector<Step> steps = {
+      {"before any open", [] {}, none},
+      {"opened", [&] { Open(input); }, none},
+      {"saved", [&] { save(first, "24.7"); firstBytes = ReadBytes(dir / "first.binx"); },
+       [&] { return std::optional(Facts{input, original, first}); }},
+      {"cancelled save", [&] { save(std::nullopt, "10"); }, [&] { return std::optional(Facts{input, original, first}); }},
+      {"text not read", [&] { save(second, "abc"); }, [&] { return std::optional(Facts{input, original, first}); }},
+      {"saved again", [&] { save(second, "10"); }, [&] { return std::optional(Facts{first, firstBytes, second}); }},
+      {"open that fails", [&] { Open(Utf8Text(dir / "missing.binx")); },
+       [&] { return std::optional(Facts{first, firstBytes, second}); }},
+      {"opened again", [&] { Open(input); }, none},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    const std::optional<Facts> expected = step.expected();
+    const std::optional<RewriteReport>& report = model.LastSaveReport();
+    ASSERT_EQ(report.has_value(), expected.has_value());
+    if (!expected) continue;
+    EXPECT_EQ(report->Input.Name, expected->InputName);
+    EXPECT_EQ(report->Input.Size, static_cast<std::int64_t>(expected->InputBytes.size()));
+    EXPECT_EQ(report->Input.Sha256, Sha256Hex(expected->InputBytes));
+    const std::vector<std::uint8_t> stored = ReadBytes(PathFromUtf8(expected->OutputName));
+    EXPECT_EQ(report->Output.Name, expected->OutputName);
+    EXPECT_EQ(report->Output.Sha256, Sha256Hex(stored));
+    EXPECT_EQ(report->CorrectableRecords, 2);
+  }
+  // The file as opened held one record corrected with 24.7 ns and one not corrected.
+  save(first, "24.7");
+  EXPECT_EQ(outputAtChange, first);
+  ASSERT_TRUE(model.LastSaveReport());
+  EXPECT_THAT(model.LastSaveReport()->Stored,
+              ElementsAre(::testing::AllOf(::testing::Field(&StoredCorrection::DTenabled, 1),
+                                           ::testing::Field(&StoredCorrection::DeadTime, 24.7e-9F),
+                                           ::testing::Field(&StoredCorrection::Records, 1)),
+                          ::testing::AllOf(::testing::Field(&StoredCorrection::DTenabled, 0),
+                                           ::testing::Field(&StoredCorrection::Records, 1))));
+  EXPECT_EQ(model.LastSaveReport()->NewDeadTime, 24.7e-9F);
 }
 
 TEST_F(MainWindowModelTest, ASaveThatDoesNotRunStoresNothing) {

@@ -98,7 +98,7 @@ TEST_F(RecordsWindowModelTest, TheSelectionSurvivesASaveAndNotAnotherOpen) {
 
 // The main window model's own count of opens tells a save from an open: a second open of the
 // same path is another file, a save of it is not.
-TEST(RecordsWindowModelFollow, TakesTheFileAndTheOutputSettingsFromTheMainWindowModel) {
+TEST(RecordsWindowModelFollow, TakesTheFileTheOutputSettingsAndTheLastSaveFromTheMainWindowModel) {
   binx::testing::TempDir dir;
   const std::string path = Utf8Text(dir / "run.binx");
   binx::testing::WriteBytes(dir / "run.binx", BuildFile(8, Records()));
@@ -116,6 +116,8 @@ TEST(RecordsWindowModelFollow, TakesTheFileAndTheOutputSettingsFromTheMainWindow
   main.OpenFile(path);
   view.Follow(main);
   view.Select({2, 3}, 3);
+  EXPECT_FALSE(view.CanSaveReport());
+  EXPECT_EQ(view.SaveReportText("\n"), std::nullopt);
 
   main.SetOutputChecked(true);
   main.SetOutputText("24.7");
@@ -126,11 +128,23 @@ TEST(RecordsWindowModelFollow, TakesTheFileAndTheOutputSettingsFromTheMainWindow
   EXPECT_THAT(view.Selected(), ElementsAre(2, 3));
   EXPECT_EQ(view.Output(), main.Output());
   EXPECT_EQ(view.SavedLegendText(), "as saved with 24.7 ns");
+  // The report of that save, each line ended as asked, proposed beside the saved file.
+  ASSERT_TRUE(view.CanSaveReport());
+  ASSERT_TRUE(main.LastSaveReport());
+  EXPECT_EQ(view.SaveReportPath(), Utf8Text(dir / "out_report.txt"));
+  const std::string text = RewriteReportText(*main.LastSaveReport(), ".");
+  ASSERT_THAT(text, ::testing::HasSubstr("\n"));
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(view.SaveReportText("\r\n"), crlf);
+  EXPECT_EQ(view.SaveReportText("\n"), text);
 
   main.OpenFile(path);
   view.Follow(main);
   EXPECT_EQ(view.Title(), "Records of run.binx");
   EXPECT_THAT(view.Selected(), IsEmpty());
+  EXPECT_FALSE(view.CanSaveReport());
+  EXPECT_EQ(view.SaveReportPath(), "");
 
   main.SetOutputText("24,7");
   view.Follow(main);

@@ -26,7 +26,9 @@
 #include <QMap>
 #include <QAbstractButton>
 #include <QScrollBar>
+#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -137,6 +139,7 @@ class tst_RecordsView : public QObject {
   void aMarkedRowsReasonReachesAScreenReader();
   void theRewriteColumnHoldsItsLongestReason();
   void theFiguresComingInLeaveTheRowsWhereTheyWereScrolled();
+  void savesTheReportAfterASaveAndTheSelectedChannels();
 
  private:
   // A file of an open of its own.
@@ -768,6 +771,86 @@ void tst_RecordsView::theFiguresComingInLeaveTheRowsWhereTheyWereScrolled() {
   QVERIFY(scrolled > 0);
   QTRY_VERIFY(!view_->WindowModel().ImpactPending());
   QCOMPARE(table_->verticalScrollBar()->value(), scrolled);
+}
+
+namespace {
+
+// The main window's dialogs for a save: the save dialog answers with a path, everything else
+// passes.
+class SaveToDialogs final : public binx::app::MainWindowDialogs {
+ public:
+  std::optional<std::string> SavePath;
+  std::optional<std::string> ChooseOpenPath() override { return std::nullopt; }
+  std::optional<std::string> ChooseSavePath(const std::string&, const std::string&) override { return SavePath; }
+  void ShowInformation(const std::string&, const std::string&) override {}
+  void ShowError(const std::string&, const std::string& text) override { QFAIL(text.c_str()); }
+  void SetBusy(bool) override {}
+  void ControlsChanged() override {}
+};
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return file.readAll();
+}
+
+}  // namespace
+
+// "Save report…" is offered once a save has completed since the open and stores its report;
+// "Save channels…" once a record is selected, with or without the comment lines.
+void tst_RecordsView::savesTheReportAfterASaveAndTheSelectedChannels() {
+  const QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString input = dir.filePath(QStringLiteral("run.binx"));
+  {
+    const std::vector<std::uint8_t> bytes =
+        BuildFile(8, {Record(1, {100, 200}, 1, 24.7e-9F), Record(2, {0, 1000, 1000000}, 0, 0.0F)});
+    QFile file(input);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())),
+             static_cast<qint64>(bytes.size()));
+  }
+  SaveToDialogs dialogs;
+  binx::app::MainWindowModel main(dialogs, "Binx-deadtime", ".");
+  main.OpenFile(input.toStdString());
+  view_->Follow(main);
+  table_ = view_->findChild<QTableView*>(QStringLiteral("tblRecords"));
+  auto* report = view_->findChild<QPushButton*>(QStringLiteral("btnSaveReport"));
+  auto* channels = view_->findChild<QPushButton*>(QStringLiteral("btnSaveChannels"));
+  auto* comments = view_->findChild<QCheckBox*>(QStringLiteral("chkCommentLines"));
+  QVERIFY(report != nullptr && channels != nullptr && comments != nullptr);
+  QVERIFY(!report->isEnabled());
+  QVERIFY(!channels->isEnabled());
+  const QString reportPath = dir.filePath(QStringLiteral("report.txt"));
+  QVERIFY(!view_->SaveReport(reportPath));
+  QVERIFY(!QFile::exists(reportPath));
+
+  SelectRecord(1);
+  QVERIFY(channels->isEnabled());
+  const QString csvPath = dir.filePath(QStringLiteral("channels.csv"));
+  QVERIFY(comments->isChecked());
+  QVERIFY2(view_->SaveChannels(csvPath), qPrintable(view_->SaveError()));
+  QVERIFY(FileBytes(csvPath).startsWith("# file: "));
+  comments->setChecked(false);
+  QVERIFY2(view_->SaveChannels(csvPath), qPrintable(view_->SaveError()));
+  const QByteArray table = FileBytes(csvPath);
+  QVERIFY(table.startsWith("file,record,channel,"));
+  QCOMPARE(table, QByteArray::fromStdString(*view_->WindowModel().SelectedChannelsCsv({"\n", false})));
+
+  main.SetOutputChecked(true);
+  main.SetOutputText("24.7");
+  dialogs.SavePath = dir.filePath(QStringLiteral("run_DTmod.binx")).toStdString();
+  main.ClickSave();
+  view_->Follow(main);
+  QVERIFY(report->isEnabled());
+  QVERIFY2(view_->SaveReport(reportPath), qPrintable(view_->SaveError()));
+  const QByteArray text = FileBytes(reportPath);
+  QCOMPARE(text, QByteArray::fromStdString(binx::app::RewriteReportText(*main.LastSaveReport(), ".")));
+  QVERIFY(text.contains("run_DTmod.binx"));
+
+  main.OpenFile(input.toStdString());
+  view_->Follow(main);
+  QVERIFY(!report->isEnabled());
 }
 
 QTEST_MAIN(tst_RecordsView)

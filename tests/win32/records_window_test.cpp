@@ -5,6 +5,7 @@
 #include "win32/records_window.h"
 
 #include "app/opened_file.h"
+#include "app/rewrite_report.h"
 #include "app/windows_text.h"
 #include "core/file_image.h"
 #include "tests/support/record_builder.h"
@@ -15,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <iterator>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -596,6 +599,87 @@ TEST_F(RecordsWindow, AfterASaveShowsTheRecordsAsSavedAndKeepsTheSelection) {
   EXPECT_EQ(SendMessageW(Table(), LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
   // Saved uncorrected, as the Output settings stood.
   EXPECT_EQ(Cell(1, binx::app::ColDTenabled), L"0");
+}
+
+// The records window's save dialogs answered from a script; every error box is a failure.
+class ScriptedSaves final : public binx::win32::PlotPrompts {
+ public:
+  struct Question {
+    Export Kind;
+    std::wstring Folder;
+    std::wstring FileName;
+  };
+  std::deque<std::optional<std::wstring>> Answers;
+  std::vector<Question> Questions;
+  std::optional<std::wstring> ChooseExportPath(HWND, Export kind, const std::wstring& folder,
+                                               const std::wstring& fileName) override {
+    Questions.push_back({kind, folder, fileName});
+    if (Answers.empty()) return std::nullopt;
+    std::optional<std::wstring> answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void ShowError(HWND, const std::string& caption, const std::string& text) override {
+    ADD_FAILURE() << caption << ": " << text;
+  }
+};
+
+std::string FileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string WithCrLfEnds(const std::string& text) {
+  std::string crlf;
+  for (const char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return crlf;
+}
+
+// "Save report…" once a save has completed since the open, "Save channels…" once a record is
+// selected; both store what the model says with Windows line ends.
+TEST_F(RecordsWindow, SavesTheReportAfterASaveAndTheSelectedChannelsWithWindowsLineEnds) {
+  ScriptedSaves saves;
+  Records().SetPrompts(saves);
+  Open(BuildFile(8, {Identified(Osl({100, 200}, 1, kDeadTime)), Identified(Osl({5, 6}, 1, kDeadTime))}));
+  EXPECT_FALSE(IsWindowEnabled(Control("btnSaveReport")));
+  EXPECT_FALSE(IsWindowEnabled(Control("btnSaveChannels")));
+
+  Select({0, 1}, 0);
+  ASSERT_TRUE(IsWindowEnabled(Control("btnSaveChannels")));
+  const std::filesystem::path csv = Folder.Path() / L"channels.csv";
+  for (const bool comments : {true, false}) {
+    SCOPED_TRACE(comments ? "with comment lines" : "without");
+    if ((SendMessageW(Control("chkCommentLines"), BM_GETCHECK, 0, 0) == BST_CHECKED) != comments) {
+      SendMessageW(Control("chkCommentLines"), BM_CLICK, 0, 0);
+      Pump();
+    }
+    saves.Answers.push_back(csv.wstring());
+    SendMessageW(Control("btnSaveChannels"), BM_CLICK, 0, 0);
+    Pump();
+    ASSERT_FALSE(saves.Questions.empty());
+    EXPECT_EQ(saves.Questions.back().Kind, binx::win32::PlotPrompts::Export::Csv);
+    EXPECT_EQ(saves.Questions.back().FileName, WideFromUtf8(Records().WindowModel().SelectedChannelsFileName()));
+    const std::string text = FileText(csv);
+    EXPECT_EQ(text, Records().WindowModel().SelectedChannelsCsv({"\r\n", comments}));
+    EXPECT_THAT(text, comments ? StartsWith("# file: ") : StartsWith("file,record,channel,"));
+    EXPECT_THAT(text, HasSubstr("\r\n"));
+  }
+
+  Prompts.SaveAnswers.push_back(Utf8(Folder.Path() / L"out.binx"));
+  Click("btnSave");
+  ASSERT_TRUE(Form->Model().LastSaveReport());
+  ASSERT_TRUE(IsWindowEnabled(Control("btnSaveReport")));
+  const std::filesystem::path report = Folder.Path() / L"report.txt";
+  saves.Answers.push_back(report.wstring());
+  SendMessageW(Control("btnSaveReport"), BM_CLICK, 0, 0);
+  Pump();
+  ASSERT_FALSE(saves.Questions.empty());
+  EXPECT_EQ(saves.Questions.back().Kind, binx::win32::PlotPrompts::Export::Text);
+  EXPECT_EQ(saves.Questions.back().FileName, L"out_report.txt");
+  EXPECT_EQ(FileText(report), WithCrLfEnds(binx::app::RewriteReportText(*Form->Model().LastSaveReport(), ".")));
+
+  Open(BuildFile(8, {Identified(Osl({100, 200}, 1, kDeadTime))}));
+  EXPECT_FALSE(IsWindowEnabled(Control("btnSaveReport")));
 }
 
 // Where the first frame goes for a work area around the main window's frame O (screen pixels)
