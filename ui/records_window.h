@@ -57,6 +57,7 @@ class TfrmRecords : public QWidget {
 
  private slots:
   void chkOnlyMarkedToggled(bool checked);
+  void edtCompareChanged(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -91,6 +92,7 @@ class TfrmRecords : public QWidget {
   QCheckBox* chkOnlyMarked = nullptr;
   QLineEdit* edtLoadThreshold = nullptr;
   QLineEdit* edtChangeThreshold = nullptr;
+  QLineEdit* edtCompare = nullptr;
   QTimer* tmrImpact = nullptr;
   QAction* actCopy = nullptr;
   QLabel* lblStopped = nullptr;
