@@ -108,6 +108,15 @@ std::string StopText(const RecordListing& listing) {
   return FormatMessage("The listing stops at record %s: %s.", {number, listing.StoppedBy->what()});
 }
 
+RecordCounts ReadRecordHeaderAndTime(const OpenedFile& file, const RecordReport& record) {
+  FileImage view = ReadOnlyView(file);
+  RecordCounts result;
+  ExtendedPrecisionScope precision;
+  result.Header = HeaderAt(view, LayoutOf(file), record.Offset);
+  result.Time = ComputeChannelTime(result.Header);
+  return result;
+}
+
 RecordCounts ReadRecordCounts(const OpenedFile& file, const RecordReport& record, bool applyCorrection,
                               Extended requestedDeadTimeNs) {
   const HeaderLayout& layout = LayoutOf(file);

@@ -68,6 +68,10 @@ struct RecordCounts {
 [[nodiscard]] RecordCounts ReadRecordCounts(const OpenedFile& file, const RecordReport& record,
                                             bool applyCorrection, Extended requestedDeadTimeNs);
 
+// record's header and channel time alone, as ReadRecordCounts reads them, without its counts:
+// enough to tell what its counts are plotted against. Fails as ReadRecordCounts does.
+[[nodiscard]] RecordCounts ReadRecordHeaderAndTime(const OpenedFile& file, const RecordReport& record);
+
 // The largest |saved - stored| / |stored| over the counts with stored != 0, as a percentage;
 // nothing when no count is nonzero or the two differ in length.
 [[nodiscard]] std::optional<double> LargestChangePercent(const std::vector<std::int32_t>& stored,

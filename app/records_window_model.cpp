@@ -5,8 +5,10 @@
 #include "path_text.h"
 #include "records_view_content.h"
 
+#include "dead_time_text.h"
 #include "decimal_reading.h"
 
+#include "core/binx_error.h"
 #include "core/extended_float.h"
 
 #include <algorithm>
@@ -212,7 +214,19 @@ RecordsPlot RecordsWindowModel::Plot() const {
   const ExtendedPrecisionScope precision;
   return PlotOfRows(Shown, Records.Listing(), PlotRows(),
                     PlotSettings{Settings.ApplyCorrection, Settings.RequestedDeadTimeNs, Settings.DeadTimeTextError,
-                                 DecimalSeparator});
+                                 DecimalSeparator, Compared});
+}
+
+std::string RecordsWindowModel::SetCompareText(std::string_view text) {
+  Compared.reset();
+  if (text.find_first_not_of(" \t") == std::string_view::npos) return {};
+  try {
+    const ExtendedPrecisionScope precision;
+    Compared = ParseDeadTimeNs(text, DecimalSeparator);
+  } catch (const BinxError& error) {
+    return WithFullStop(error.what());
+  }
+  return {};
 }
 
 std::string RecordsWindowModel::SelectedText() const {

@@ -77,6 +77,11 @@ class RecordsWindowModel {
   [[nodiscard]] std::vector<std::size_t> PlotRows() const;
   // The plot of PlotRows with the Output settings.
   [[nodiscard]] RecordsPlot Plot() const;
+  // "Compare with:", a second dead time in nanoseconds as the user types it, with the decimal
+  // separator; blanks for none. Returns why it does not read as a dead time (the plot then
+  // compares none), empty when it does or is blank.
+  [[nodiscard]] std::string SetCompareText(std::string_view text);
+  [[nodiscard]] const std::optional<Extended>& CompareDeadTimeNs() const { return Compared; }
   // "Save channels…": every selected record with counts, in the order shown, as one long
   // table (ChannelsCsv) with the Output settings as they stand, and the file name proposed for
   // it; nothing to save when no selected record has counts (the ROI, XRF and other records
@@ -142,6 +147,7 @@ class RecordsWindowModel {
   std::uint64_t ShownOpen = 0;
   OutputSettings Settings;
   MarkThresholds Limits;
+  std::optional<Extended> Compared;
   RecordsTable Records;
   std::string TitleText;
   std::string ShownText;

@@ -135,6 +135,13 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   btnSaveReport->setToolTip(QStringLiteral("What the last save read, stored and changed, for a lab notebook"));
   connect(btnSaveChannels, &QPushButton::clicked, this, &TfrmRecords::btnSaveChannelsClicked);
   connect(btnSaveReport, &QPushButton::clicked, this, &TfrmRecords::btnSaveReportClicked);
+  edtCompare = new QLineEdit(this);
+  edtCompare->setObjectName(QStringLiteral("edtCompare"));
+  edtCompare->setMaximumWidth(edtCompare->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 12);
+  auto* lblCompare = new QLabel(QStringLiteral("Compare &with:"), this);
+  lblCompare->setBuddy(edtCompare);
+  auto* lblCompareUnit = new QLabel(QStringLiteral("ns"), this);
+  connect(edtCompare, &QLineEdit::textChanged, this, &TfrmRecords::edtCompareChanged);
   // The figures are worked out in steps while the window is idle, so that typing a dead time
   // never waits for them.
   tmrImpact = new QTimer(this);
@@ -210,7 +217,15 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   layout->addWidget(lblShown);
   layout->addWidget(lblCount);
   layout->addWidget(lblImpact);
-  layout->addWidget(chkOnlyMarked);
+  // The compared dead time beside the filter, where the line has room to spare.
+  auto* filterAndCompare = new QHBoxLayout;
+  filterAndCompare->addWidget(chkOnlyMarked);
+  filterAndCompare->addSpacing(24);
+  filterAndCompare->addWidget(lblCompare);
+  filterAndCompare->addWidget(edtCompare);
+  filterAndCompare->addWidget(lblCompareUnit);
+  filterAndCompare->addStretch(1);
+  layout->addLayout(filterAndCompare);
   auto* marks = new QHBoxLayout;
   marks->addWidget(lblLoadThreshold);
   marks->addWidget(edtLoadThreshold);
@@ -287,6 +302,15 @@ void TfrmRecords::ShowThresholdProblem(QLineEdit* edit, const std::string& probl
   if (!problem.empty()) return;
   TakeSelection();
   ShowRows();
+}
+
+void TfrmRecords::edtCompareChanged(const QString& text) {
+  const std::string problem = App.SetCompareText(binx::ui::ToUtf8(text));
+  edtCompare->setStyleSheet(problem.empty() ? QString() : QStringLiteral("QLineEdit { border: 2px solid #c00000; }"));
+  edtCompare->setToolTip(binx::ui::FromUtf8(problem));
+  edtCompare->setAccessibleDescription(binx::ui::FromUtf8(problem));
+  PlotStale = true;
+  PlotIfChanged();
 }
 
 void TfrmRecords::FitRewriteColumn() {

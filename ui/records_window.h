@@ -68,6 +68,7 @@ class TfrmRecords : public QWidget {
   void chkOnlyMarkedToggled(bool checked);
   void btnSaveReportClicked();
   void btnSaveChannelsClicked();
+  void edtCompareChanged(const QString& text);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,6 +111,7 @@ class TfrmRecords : public QWidget {
   QPushButton* btnSaveChannels = nullptr;
   QCheckBox* chkCommentLines = nullptr;
   QPushButton* btnSaveReport = nullptr;
+  QLineEdit* edtCompare = nullptr;
   QTimer* tmrImpact = nullptr;
   QAction* actCopy = nullptr;
   QLabel* lblStopped = nullptr;

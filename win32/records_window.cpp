@@ -37,7 +37,8 @@ constexpr UINT kPlotPending = WM_APP + 1;
 // Clear of IDOK and IDCANCEL, which IsDialogMessageW sends for Return and Escape.
 enum ControlIds : int {
   kShownId = 100, kCountId, kOnlyMarkedId, kStoppedId, kEmptyId, kTableId, kPlotId, kReasonId, kImpactId,
-  kLoadLabelId, kLoadId, kChangeLabelId, kChangeId, kSaveChannelsId, kCommentLinesId, kSaveReportId
+  kLoadLabelId, kLoadId, kChangeLabelId, kChangeId, kSaveChannelsId, kCommentLinesId, kSaveReportId,
+  kCompareLabelId, kCompareId, kCompareUnitId
 };
 // The save's figures are worked out in steps on this timer, which comes after input and paint.
 constexpr UINT_PTR kImpactTimer = 1;
@@ -147,6 +148,9 @@ TfrmRecords::TfrmRecords(HWND owner, std::string decimalSeparator, std::string g
   ChangeEdit = MakeChild(Window, WS_EX_CLIENTEDGE, WC_EDITW,
                          binx::app::WideFromUtf8(App.ThresholdText(App.Thresholds().ChangePercent)).c_str(),
                          WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kChangeId);
+  CompareLabel = MakeChild(Window, 0, WC_STATICW, L"Compare &with:", WS_VISIBLE | SS_LEFT, kCompareLabelId);
+  CompareEdit = MakeChild(Window, WS_EX_CLIENTEDGE, WC_EDITW, L"", WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, kCompareId);
+  CompareUnit = MakeChild(Window, 0, WC_STATICW, L"ns", WS_VISIBLE | SS_LEFT | SS_NOPREFIX, kCompareUnitId);
   Stopped = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kStoppedId);
   Empty = MakeChild(Window, 0, WC_STATICW, L"", SS_LEFT | SS_NOPREFIX, kEmptyId);
   // Virtual mode: the list view holds only the number of rows and asks for what it draws.
@@ -200,6 +204,7 @@ HWND TfrmRecords::Control(std::string_view name) const {
   if (name == "btnSaveChannels") return SaveChannels;
   if (name == "chkCommentLines") return CommentLines;
   if (name == "btnSaveReport") return SaveReport;
+  if (name == "edtCompare") return CompareEdit;
   if (name == "pltCounts") return Plot->Handle();
   throw std::out_of_range("no control of that name");
 }
@@ -317,6 +322,8 @@ LRESULT TfrmRecords::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       } else if (HIWORD(wParam) == EN_CHANGE && (reinterpret_cast<HWND>(lParam) == LoadEdit ||
                                                  reinterpret_cast<HWND>(lParam) == ChangeEdit)) {
         ThresholdTyped(reinterpret_cast<HWND>(lParam));
+      } else if (HIWORD(wParam) == EN_CHANGE && reinterpret_cast<HWND>(lParam) == CompareEdit) {
+        CompareTyped();
       }
       return 0;
     case WM_NOTIFY:
@@ -444,7 +451,8 @@ void TfrmRecords::ApplyDpi(UINT dpi) {
   Font = binx::win32::WindowFont(dpi);
   // The plot keeps the fonts it makes for itself.
   for (const HWND control : {Shown, Count, Impact, OnlyMarked, LoadLabel, LoadEdit, ChangeLabel, ChangeEdit, SaveChannels,
-                             CommentLines, SaveReport, Stopped, Empty, Table, Reason}) {
+                             CommentLines, SaveReport, CompareLabel, CompareEdit, CompareUnit, Stopped, Empty, Table,
+                             Reason}) {
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), TRUE);
   }
   // The sign at the size of a small icon at this density.
@@ -530,16 +538,26 @@ void TfrmRecords::LayOut() {
     int x = margin;
     const int editHeight = line + Scaled(6, Dpi);
     const int editWidth = Scaled(56, Dpi);
-    for (const auto& [label, edit] : {std::pair{LoadLabel, LoadEdit}, std::pair{ChangeLabel, ChangeEdit}}) {
+    const auto widthOf = [&](HWND label) {
       wchar_t text[64] = {};
       GetWindowTextW(label, text, 64);
       std::wstring caption = text;
       caption.erase(std::remove(caption.begin(), caption.end(), L'&'), caption.end());
-      const int labelWidth = TextWidth(label, Font.Handle(), caption) + Scaled(6, Dpi);
+      return TextWidth(label, Font.Handle(), caption) + Scaled(6, Dpi);
+    };
+    for (const auto& [label, edit] :
+         {std::pair{LoadLabel, LoadEdit}, std::pair{ChangeLabel, ChangeEdit}, std::pair{CompareLabel, CompareEdit}}) {
+      const int labelWidth = widthOf(label);
       MoveWindow(label, x, y + (editHeight - line) / 2, labelWidth, line, TRUE);
       x += labelWidth;
       MoveWindow(edit, x, y, editWidth, editHeight, TRUE);
-      x += editWidth + Scaled(12, Dpi);
+      x += editWidth;
+      if (edit == CompareEdit) {
+        const int unitWidth = widthOf(CompareUnit);
+        MoveWindow(CompareUnit, x + Scaled(3, Dpi), y + (editHeight - line) / 2, unitWidth, line, TRUE);
+        x += Scaled(3, Dpi) + unitWidth;
+      }
+      x += Scaled(12, Dpi);
     }
     // Beside them, why the focused row is marked, or why a threshold is not read.
     MoveWindow(Reason, x, y + (editHeight - line) / 2, std::max(0, margin + width - x), line, TRUE);
@@ -724,6 +742,15 @@ void TfrmRecords::ThresholdTyped(HWND edit) {
   if (!problem.empty()) return;
   TakeSelection();
   ShowRows();
+}
+
+void TfrmRecords::CompareTyped() {
+  wchar_t text[64] = {};
+  GetWindowTextW(CompareEdit, text, 64);
+  const std::string problem = App.SetCompareText(binx::app::Utf8FromWide(text));
+  SetWindowTextW(Reason, binx::app::WideFromUtf8(problem.empty() ? App.CurrentReason() : problem).c_str());
+  PlotStale = true;
+  PlotIfChanged();
 }
 
 void TfrmRecords::FitRewriteColumn() {

@@ -40,7 +40,7 @@ class TfrmRecords {
 
   [[nodiscard]] HWND Handle() const { return Window; }
   // lblShown, lblCount, lblImpact, chkOnlyMarked, edtLoadThreshold, edtChangeThreshold,
-  // btnSaveChannels, chkCommentLines, btnSaveReport, lblStopped, lblEmpty, tblRecords,
+  // btnSaveChannels, chkCommentLines, btnSaveReport, edtCompare, lblStopped, lblEmpty, tblRecords,
   // lblReason or pltCounts;
   // std::out_of_range for another name.
   [[nodiscard]] HWND Control(std::string_view name) const;
@@ -98,6 +98,7 @@ class TfrmRecords {
   // A step of the save's figures, on a timer that comes after input and paint.
   void WorkOnImpact();
   void ThresholdTyped(HWND edit);
+  void CompareTyped();
   void FitRewriteColumn();
   void SetLabel(HWND label, const std::string& text);
   void CopySelectedRows();
@@ -129,6 +130,9 @@ class TfrmRecords {
   HWND CommentLines = nullptr;
   HWND SaveReport = nullptr;
   binx::win32::PlotPrompts* Prompts = nullptr;
+  HWND CompareLabel = nullptr;
+  HWND CompareEdit = nullptr;
+  HWND CompareUnit = nullptr;
   HIMAGELIST Signs = nullptr;  // the warning sign of a marked row
   std::unique_ptr<TCountPlot> Plot;
   binx::win32::WindowFont Font;

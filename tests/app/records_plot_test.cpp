@@ -37,7 +37,7 @@ OpenedFile Fixture() {
                     {}};
 }
 
-PlotSettings Corrected(long double ns) { return {true, ns, {}, ","}; }
+PlotSettings Corrected(long double ns) { return {true, ns, {}, ",", std::nullopt}; }
 
 class RecordsPlotTest : public ::testing::Test {
  protected:
@@ -124,7 +124,7 @@ TEST_F(RecordsPlotTest, KeepsTheStoredCountsOfARecordASaveFailsOn) {
   ASSERT_FALSE(r.Content.Marks.empty());
   EXPECT_THAT(OverlayMarkText(*plot.Content, 0, r.Content.Marks[0]), HasSubstr("channel 1: 2000000000 counts"));
   // Without a dead time to save with, the stored counts alone, said once for the overlay.
-  plot = PlotOfRows(&File, Listing, {0, 1}, PlotSettings{true, std::nullopt, "Not a number.", ","});
+  plot = PlotOfRows(&File, Listing, {0, 1}, PlotSettings{true, std::nullopt, "Not a number.", ",", std::nullopt});
   ASSERT_TRUE(plot.Content.has_value());
   EXPECT_THAT(plot.Note, StrEq("No counts as saved: Not a number."));
   for (const OverlaidRecord& each : plot.Content->Records) EXPECT_THAT(each.Counts.Saved, IsEmpty());
@@ -132,18 +132,129 @@ TEST_F(RecordsPlotTest, KeepsTheStoredCountsOfARecordASaveFailsOn) {
               StrEq("record 2, channel 1: 7 counts; why"));
 }
 
-TEST_F(RecordsPlotTest, OverlaysAtMostEightRecords) {
-  std::vector<RecordFields> records(10, Osl({1, 2, 3}));
-  const OpenedFile file{"run.binx", 8, FileImage::FromBytes(BuildFile(8, records)), {}};
-  const RecordListing listing = ListRecords(file);
-  const RecordsPlot plot = PlotOfRows(&file, listing, {9, 8, 7, 6, 5, 4, 3, 2, 1, 0}, Corrected(24.7L));
+// Ten OSL records at positions 11 .. 20 (run 2, set 3) with a TL record between them, as
+// record 4: it is plotted against temperature and takes no place of the eight.
+class RecordsOverlayTest : public ::testing::Test {
+ protected:
+  static OpenedFile Make() {
+    std::vector<RecordFields> records;
+    for (std::int16_t i = 0; i < 10; ++i) {
+      RecordFields osl = Osl({1, 2, 3});
+      osl.Position = static_cast<std::int16_t>(11 + i);
+      osl.Run = 2;
+      osl.Set = 3;
+      records.push_back(osl);
+      if (i == 2) records.push_back(Curve(0, 0, 500, 5, {100, 400, 900, 200}));
+    }
+    return OpenedFile{"run.binx", 8, FileImage::FromBytes(BuildFile(8, records)), {}};
+  }
+  OpenedFile File = Make();
+  RecordListing Listing = ListRecords(File);
+};
+
+TEST_F(RecordsOverlayTest, DropsAnotherQuantityBeforeTakingTheEightAndNamesThoseLeftOut) {
+  const struct {
+    const char* name;
+    std::vector<std::size_t> rows;  // listing rows; record number = row + 1
+    std::vector<std::int64_t> plotted;
+    const char* note;
+  } cases[] = {
+      {"the TL record among the first eight",
+       {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+       {1, 2, 3, 5, 6, 7, 8, 9},
+       "Record 4 is plotted against temperature, not against time: it is not overlaid.\n"
+       "Only the first 8 selected records are overlaid: records 10 and 11 are not."},
+      {"one left out",
+       {10, 9, 8, 7, 6, 5, 4, 2, 1},
+       {11, 10, 9, 8, 7, 6, 5, 3},
+       "Only the first 8 selected records are overlaid: record 2 is not."},
+      {"eight and the TL record",
+       {3, 0, 1, 2, 4, 5, 6, 7, 8},
+       {4},
+       "Record 1 is plotted against time, not against temperature: it is not overlaid.\n"
+       "Record 2 is plotted against time, not against temperature: it is not overlaid.\n"
+       "Record 3 is plotted against time, not against temperature: it is not overlaid.\n"
+       "Record 5 is plotted against time, not against temperature: it is not overlaid.\n"
+       "Record 6 is plotted against time, not against temperature: it is not overlaid.\n"
+       "Record 7 is plotted against time, not against temperature: it is not overlaid.\n"
+       "Record 8 is plotted against time, not against temperature: it is not overlaid.\n"
+       "Record 9 is plotted against time, not against temperature: it is not overlaid."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RecordsPlot plot = PlotOfRows(&File, Listing, c.rows, Corrected(24.7L));
+    ASSERT_TRUE(plot.Content.has_value());
+    std::vector<std::int64_t> numbers;
+    for (const OverlaidRecord& r : plot.Content->Records) numbers.push_back(r.Number);
+    EXPECT_EQ(numbers, c.plotted);
+    EXPECT_EQ(plot.Note, c.note);
+  }
+}
+
+TEST_F(RecordsOverlayTest, ReadsTheCountsOfThePlottedRecordsOnlyAndEachHasItsOwnColour) {
+  const RecordsPlot plot = PlotOfRows(&File, Listing, {0, 1, 2, 4, 5, 6, 7, 8, 9, 10}, Corrected(24.7L));
   ASSERT_TRUE(plot.Content.has_value());
-  EXPECT_EQ(plot.Content->Records.size(), kMostOverlaid);
-  EXPECT_EQ(plot.Note, "Only the first 8 selected records are overlaid.");
+  ASSERT_EQ(plot.Content->Records.size(), kMostOverlaid);
   std::vector<std::uint32_t> colours;
-  for (const OverlaidRecord& r : plot.Content->Records) colours.push_back(r.Stored.Colour);
+  for (const OverlaidRecord& r : plot.Content->Records) {
+    EXPECT_THAT(r.Counts.Stored, ElementsAre(1, 2, 3)) << r.Number;
+    colours.push_back(r.Stored.Colour);
+  }
   std::sort(colours.begin(), colours.end());
   EXPECT_EQ(std::unique(colours.begin(), colours.end()), colours.end());
+  EXPECT_EQ(plot.Content->Records[0].Label, "record 1 (position 11, run 2, set 3)");
+  EXPECT_EQ(plot.Content->Records[7].Label, "record 9 (position 18, run 2, set 3)");
+  EXPECT_THAT(plot.Content->LeftOut, ElementsAre(10, 11));
+}
+
+TEST(RecordsOverlayLarge, LooksAtTheFirstRowsOfALargeSelectionOnly) {
+  const std::vector<RecordFields> records(kMostLookedAt + 6, Osl({1, 2, 3}));
+  const OpenedFile file{"run.binx", 8, FileImage::FromBytes(BuildFile(8, records)), {}};
+  const RecordListing listing = ListRecords(file);
+  std::vector<std::size_t> rows(records.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = i;
+  const RecordsPlot plot = PlotOfRows(&file, listing, rows, Corrected(24.7L));
+  ASSERT_TRUE(plot.Content.has_value());
+  EXPECT_EQ(plot.Content->Records.size(), kMostOverlaid);
+  EXPECT_EQ(plot.Content->LeftOut.size(), kMostLookedAt - kMostOverlaid);
+  EXPECT_THAT(plot.Note, HasSubstr("records 9, 10, "));
+  EXPECT_THAT(plot.Note, HasSubstr(" and 64 are not.\n6 further selected records are not overlaid."));
+}
+
+// A dim OSL record and a bright one, stored corrected with 10 ns.
+TEST(RecordsCompare, TheCurrentRecordShowsItsCountsWithEachDeadTime) {
+  const OpenedFile file{"run.binx", 8,
+                        FileImage::FromBytes(BuildFile(8, {Osl({1000, 50000, 20}, 1, 10e-9F), Osl({3, 4})})), {}};
+  const RecordListing listing = ListRecords(file);
+  PlotSettings settings = Corrected(24.7L);
+  settings.CompareDeadTimeNs = 30.5L;
+  const RecordsPlot plot = PlotOfRows(&file, listing, {0, 1}, settings);
+  ASSERT_TRUE(plot.Content.has_value());
+  ASSERT_EQ(plot.Content->Records.size(), 2U);
+  const OverlaidRecord& current = plot.Content->Records[0];
+  ASSERT_EQ(current.Extra.size(), 2U);
+  EXPECT_EQ(current.Extra[0].Name, "as uncorrected");
+  EXPECT_EQ(current.Extra[1].Name, "as corrected with 30,5 ns");
+  // Each as a rewrite with that dead time writes the record.
+  EXPECT_EQ(current.Extra[0].Counts, ReadRecordCounts(file, listing.Records[0].Report, false, 0.0L).Saved);
+  EXPECT_EQ(current.Extra[1].Counts, ReadRecordCounts(file, listing.Records[0].Report, true, 30.5L).Saved);
+  EXPECT_EQ(current.Counts.Saved, ReadRecordCounts(file, listing.Records[0].Report, true, 24.7L).Saved);
+  EXPECT_NE(current.Extra[0].Counts, current.Counts.Stored);
+  EXPECT_NE(current.Extra[1].Counts, current.Counts.Saved);
+  EXPECT_NE(current.Extra[0].Style.Colour, current.Extra[1].Style.Colour);
+  EXPECT_THAT(plot.Content->Records[1].Extra, IsEmpty());
+  EXPECT_THAT(plot.Note, IsEmpty());
+
+  // No compared dead time, or no correction to compare it with: no further curves.
+  PlotSettings uncorrected = settings;
+  uncorrected.ApplyCorrection = false;
+  PlotSettings unread = settings;
+  unread.RequestedDeadTimeNs.reset();
+  for (const PlotSettings& each : {Corrected(24.7L), uncorrected, unread}) {
+    const RecordsPlot without = PlotOfRows(&file, listing, {0}, each);
+    ASSERT_TRUE(without.Content.has_value());
+    EXPECT_THAT(without.Content->Records.at(0).Extra, IsEmpty());
+  }
 }
 
 }  // namespace

@@ -249,6 +249,40 @@ TEST_F(RecordsWindowModelTest, ThePlotAndTheRewriteColumnFollowTheOutputSettings
   EXPECT_EQ(Model.SavedLegendText(), "as saved");
 }
 
+TEST_F(RecordsWindowModelTest, ComparesASecondDeadTimeTypedWithTheDecimalSeparator) {
+  Model.SetOutput(Corrected(24.7L));
+  Model.Select({0}, 0);
+  const struct {
+    const char* text;
+    const char* problem;
+    std::optional<long double> compared;
+    std::size_t extras;
+  } cases[] = {
+      {"30,5", "", 30.5L, 2},
+      {"  ", "", std::nullopt, 0},
+      {"", "", std::nullopt, 0},
+      {"30.5", "'30.5' is not a valid floating point value.", std::nullopt, 0},
+      {"30", "", 30.0L, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(Model.SetCompareText(c.text), c.problem);
+    EXPECT_EQ(Model.CompareDeadTimeNs(), c.compared);
+    const RecordsPlot plot = Model.Plot();
+    ASSERT_TRUE(plot.Content.has_value());
+    const std::vector<ExtraCurve>& extra = plot.Content->Records.at(0).Extra;
+    ASSERT_EQ(extra.size(), c.extras);
+    if (c.extras == 2) {
+      EXPECT_EQ(extra[0].Name, "as uncorrected");
+      EXPECT_EQ(extra[1].Counts, ReadRecordCounts(File, Model.Listing().Records[0].Report, true, *c.compared).Saved);
+    }
+  }
+  EXPECT_EQ(Model.Plot().Content->Records.at(0).Extra.at(1).Name, "as corrected with 30 ns");
+  // Without a correction to save with there is nothing to compare it with.
+  Model.SetOutput({false, 24.7L, {}});
+  EXPECT_THAT(Model.Plot().Content->Records.at(0).Extra, IsEmpty());
+}
+
 TEST_F(RecordsWindowModelTest, CopiesTheSelectedRowsInTheOrderShown) {
   EXPECT_EQ(Model.SelectedText(), "");
   Model.SortBy(ColRecord);

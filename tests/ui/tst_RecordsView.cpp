@@ -1,6 +1,7 @@
 #include "plotted_curve.h"
 
 #include "ui/records_model.h"
+#include "ui/plot_canvas.h"
 #include "ui/records_window.h"
 
 #include "app/main_window_model.h"
@@ -140,6 +141,7 @@ class tst_RecordsView : public QObject {
   void theRewriteColumnHoldsItsLongestReason();
   void theFiguresComingInLeaveTheRowsWhereTheyWereScrolled();
   void savesTheReportAfterASaveAndTheSelectedChannels();
+  void aComparedDeadTimeAddsTheRecordAsUncorrectedAndCorrectedWithIt();
 
  private:
   // A file of an open of its own.
@@ -697,6 +699,7 @@ void tst_RecordsView::tabLeavesTheTableAndEveryMnemonicIsItsOwn() {
   QVERIFY(letters.contains(QLatin1Char('m')));
   QVERIFY(letters.contains(QLatin1Char('d')));
   QVERIFY(letters.contains(QLatin1Char('h')));
+  QVERIFY(letters.contains(QLatin1Char('w')));
   QCOMPARE(view_->findChild<QLineEdit*>(QStringLiteral("edtLoadThreshold"))->text(), QStringLiteral("0.5"));
   QCOMPARE(view_->findChild<QLineEdit*>(QStringLiteral("edtChangeThreshold"))->text(), QStringLiteral("1"));
 }
@@ -854,5 +857,34 @@ void tst_RecordsView::savesTheReportAfterASaveAndTheSelectedChannels() {
 }
 
 QTEST_MAIN(tst_RecordsView)
+// The compared dead time is typed in the window and passed to its model as text.
+void tst_RecordsView::aComparedDeadTimeAddsTheRecordAsUncorrectedAndCorrectedWithIt() {
+  auto* compare = view_->findChild<QLineEdit*>(QStringLiteral("edtCompare"));
+  QVERIFY(compare != nullptr);
+  QCOMPARE(compare->text(), QString());
+  SetOutput(true, QStringLiteral("100"));
+  SelectRecord(3);
+  const auto* canvas = view_->findChild<PlotCanvas*>(QStringLiteral("cnvPlot"));
+  QVERIFY(canvas != nullptr);
+  const auto curves = [canvas] {
+    QStringList names;
+    for (const binx::app::SceneLegendEntry& entry : canvas->Scene().Legend) names << QString::fromStdString(entry.Name);
+    return names;
+  };
+  const auto extras = [canvas] { return canvas->Content().Records.at(0).Extra.size(); };
+  QCOMPARE(extras(), std::size_t{0});
+  QTest::keyClicks(compare, QStringLiteral("50"));
+  QCOMPARE(extras(), std::size_t{2});
+  const QStringList names = curves();
+  for (const char* name : {"as stored", "as saved with 100 ns", "as uncorrected", "as corrected with 50 ns"}) {
+    QVERIFY2(names.contains(QString::fromUtf8(name)), qPrintable(names.join(QStringLiteral(" | "))));
+  }
+  // Stored with 0, 1000, 10^6 and 2 * 10^6 in 0.25 s channels and uncorrected: as stored.
+  QCOMPARE(canvas->Content().Records.at(0).Extra.at(0).Counts, canvas->Content().Records.at(0).Counts.Stored);
+  QVERIFY(canvas->Content().Records.at(0).Extra.at(1).Counts != canvas->Content().Records.at(0).Counts.Saved);
+  compare->clear();
+  QCOMPARE(extras(), std::size_t{0});
+}
+
 #include "tst_RecordsView.moc"
 

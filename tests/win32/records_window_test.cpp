@@ -36,11 +36,14 @@ using binx::testing::BuildFile;
 using binx::testing::FloatFromBits;
 using binx::testing::Osl;
 using binx::testing::RecordFields;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 constexpr float kDeadTime = 2.47e-8F;
@@ -829,6 +832,24 @@ TEST_F(RecordsWindow, PlotsTheSelectedGlowCurveAgainstTemperatureWithTheOutputSe
   lines = PlottedCsvLines();
   ASSERT_EQ(lines.size(), 104U);
   EXPECT_EQ(lines[2], "# output: corrected with 24.7 ns");
+}
+
+// The compared dead time is typed in the window and passed to its model as text.
+TEST_F(RecordsWindow, AComparedDeadTimeAddsTheRecordAsUncorrectedAndCorrectedWithIt) {
+  Select({6}, 6);
+  SendMessageW(Form->Control("chkDTenabledOut"), BM_CLICK, 0, 0);
+  SendMessageW(Form->Control("edtDT_Out"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"24.7"));
+  Pump();
+  const HWND compare = Records().Control("edtCompare");
+  EXPECT_EQ(GetWindowTextLengthW(compare), 0);
+  EXPECT_THAT(Records().CountPlot().LegendNames(), Not(Contains("as uncorrected")));
+  SendMessageW(compare, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"30"));
+  Pump();
+  EXPECT_THAT(Records().CountPlot().LegendNames(),
+              IsSupersetOf({"as stored", "as saved with 24.7 ns", "as uncorrected", "as corrected with 30 ns"}));
+  SendMessageW(compare, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L""));
+  Pump();
+  EXPECT_THAT(Records().CountPlot().LegendNames(), Not(Contains("as uncorrected")));
 }
 
 }  // namespace
