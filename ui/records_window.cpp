@@ -243,6 +243,9 @@ TfrmRecords::TfrmRecords(QWidget* owner)
   layout->addWidget(lblEmpty);
   layout->addWidget(splRecords, 1);
 
+  // The window opens on its table, where the arrow keys go through the records.
+  tblRecords->setFocus();
+
   connect(chkOnlyMarked, &QCheckBox::toggled, this, &TfrmRecords::chkOnlyMarkedToggled);
   connect(Model, &RecordsModel::AboutToSort, this, &TfrmRecords::TakeSelection);
   connect(Model, &RecordsModel::Sorted, this, [this] { ShowSelection(); });
