@@ -595,6 +595,8 @@ void tst_RecordsView::opensBesideItsOwnerAndEscapeClosesIt() {
   QVERIFY(QTest::qWaitForWindowExposed(view_));
   // Owned: its window stands in front of the owner's, with no task-bar entry of its own.
   QCOMPARE(view_->windowHandle()->transientParent(), owner_->windowHandle());
+  // It opens on its table, where the arrow keys go through the records.
+  QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(table_));
   QVERIFY(!view_->frameGeometry().intersects(owner_->frameGeometry()));
   QVERIFY2(view_->screen()->availableGeometry().contains(view_->frameGeometry()),
            qPrintable(QStringLiteral("%1x%2 at %3,%4 min %5x%6").arg(view_->frameGeometry().width()).arg(view_->frameGeometry().height())
